@@ -1,0 +1,7 @@
+#include "charts/ahnentafel.h"
+
+namespace korvel {
+
+void runAhnentafelChart(Program&) {}
+
+}  // namespace korvel

@@ -1,0 +1,7 @@
+#include "charts/descent.h"
+
+namespace korvel {
+
+FlowStep runDescentChart(Program&) { return FlowStep::Restart; }
+
+}  // namespace korvel

@@ -1,0 +1,53 @@
+// Where a chart's report goes, and the steps that both charts share: the
+// destination dialogues, the report file, the printer set-up, the routing of
+// one report line, and the report closing.
+//
+// Report lines reach the file and the printer as code page 437 bytes, each
+// ending with CR LF; the screen copy is each chart's own business.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "flow/program.h"
+
+namespace korvel {
+
+// The line that ends every report (five blanks first).
+extern const char* const kCreditLine;
+
+// The Ahnentafel chart's dialogue: Printer, Disk file, Both or Neither; any
+// other key means neither.  Sets p.destination.
+void chooseAhnentafelDestination(Program& p);
+
+// The descent-line chart's dialogue: Disk file, Printer, Both or Neither
+// (other keys ignored).  Sets p.destination, announces and creates the
+// report file, asks for the chart title, waits for the printer and writes
+// the title block; sets p.printerLineCount.  Ends with a cleared screen.
+void chooseDescentDestination(Program& p);
+
+// The title as stored: centred with 38 - length / 2 leading blanks.
+std::string centreTitle(std::string_view title);
+
+// Creates the report file p.dataPathUtf8 + fileName on channel 5.
+void openReportFile(Program& p, const std::string& fileName);
+
+// The printer set-up sequences of the Ahnentafel chart.
+void sendPrinterSetup(Program& p);
+
+// One report line to the file (when diskOn) and the printer (when
+// printerOn), each followed by CR LF.
+void writeReportLine(Program& p, std::string_view line);
+// Bytes to the printer alone, when printerOn (no line end added).
+void writePrinter(Program& p, std::string_view bytes);
+// One line to the file alone, when diskOn.
+void writeFileLine(Program& p, std::string_view line);
+// One line to the printer alone, when printerOn.
+void writePrinterLine(Program& p, std::string_view line);
+
+// The report closing: the credit line to the screen, the file and the
+// printer, the printer's form feed and reset, all channels closed.  The
+// restart dialogue follows.
+void finishReport(Program& p);
+
+}  // namespace korvel

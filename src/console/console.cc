@@ -1,0 +1,162 @@
+#include "console/console.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace korvel {
+
+void Console::writeLine(std::string_view text) {
+  screen_.write(text);
+  screen_.newLine();
+}
+
+void Console::writeNumber(double value) {
+  std::string text = numberText(value);
+  text.push_back(' ');
+  screen_.write(text);
+}
+
+void Console::writePrompt(std::initializer_list<std::string_view> pieces) {
+  int index = 0;
+  for (std::string_view piece : pieces) {
+    if (index > 0) screen_.setColour(index % 2 == 1 ? kBright : kNormal, 0);
+    screen_.write(piece);
+    ++index;
+  }
+  screen_.setColour(kNormal, 0);
+}
+
+std::string Console::readLine() {
+  std::string line;
+  std::vector<std::string> typed;  // UTF-8 form of each character of `line`
+  for (;;) {
+    screen_.flush();
+    const Key key = keys_.next();
+    if (key.kind != Key::Kind::Char) continue;
+    const uint8_t c = key.code;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r') keys_.dropNextLineFeed();
+      screen_.newLine();
+      screen_.flush();
+      lastLineUtf8_.clear();
+      for (const std::string& t : typed) lastLineUtf8_ += t;
+      return line;
+    }
+    if (c == 8 || c == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        typed.pop_back();
+        screen_.eraseLeft();
+      }
+      continue;
+    }
+    if (c < 32) continue;
+    if (line.size() >= kMaxLineLength) continue;
+    line.push_back(static_cast<char>(c));
+    std::string utf8;
+    if (key.unicode != 0) {
+      appendUtf8(utf8, key.unicode);
+    } else if (c < 128) {
+      utf8.push_back(static_cast<char>(c));
+    } else {
+      appendGlyphUtf8(utf8, c);
+    }
+    typed.push_back(std::move(utf8));
+    screen_.write(std::string_view(&line.back(), 1));
+  }
+}
+
+double Console::readNumber() { return readNumberText(readLine()); }
+
+std::optional<Key> Console::pollKey() {
+  screen_.flush();
+  std::optional<Key> key = keys_.poll();
+  if (key) keys_.dropNextLineFeed();
+  return key;
+}
+
+Key Console::waitKey() {
+  screen_.flush();
+  const Key key = keys_.next();
+  keys_.dropNextLineFeed();
+  return key;
+}
+
+int Console::waitChoice(std::string_view choices) {
+  for (;;) {
+    const int position = choicePosition(choices, waitKey());
+    if (position > 0) return choiceNumber(position);
+  }
+}
+
+int choicePosition(std::string_view choices, const Key& key) {
+  if (key.kind != Key::Kind::Char) return 0;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (static_cast<uint8_t>(choices[i]) == key.code) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+double readNumberText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.push_back(text[i++]);
+  bool digits = false;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    number.push_back(text[i++]);
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number.push_back(text[i++]);
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      number.push_back(text[i++]);
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent.push_back(text[j++]);
+    bool expDigits = false;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) &&
+           exponent.size() < 8) {
+      exponent.push_back(text[j++]);
+      expDigits = true;
+    }
+    if (expDigits) number += exponent;
+  }
+  const double value = std::strtod(number.c_str(), nullptr);
+  // An overflowing number is as large as a double goes, never infinite.
+  if (std::isinf(value)) return value > 0 ? 1.7976931348623157e308 : -1.7976931348623157e308;
+  return value;
+}
+
+std::string numberDigits(double value) {
+  if (std::isnan(value)) return "0";
+  char text[64];
+  if (value == std::floor(value) && std::fabs(value) < 9.2e18) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.7g", value);
+  std::string s = text;
+  // BASIC drops the zero before the decimal point: .5, -.25
+  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  return s;
+}
+
+std::string numberText(double value) {
+  const std::string digits = numberDigits(value);
+  if (!digits.empty() && digits[0] == '-') return digits;
+  return " " + digits;
+}
+
+}  // namespace korvel

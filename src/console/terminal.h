@@ -1,0 +1,86 @@
+// The real terminal: standard input as a byte source, standard output as the
+// screen's output, and the terminal session that puts the terminal in raw
+// mode for the run and gives it back exactly as it was on every way out.
+//
+// When standard input is not a terminal (a script, a pipe, a file), nothing
+// about the terminal is changed and bytes are read as they come; at the end
+// of the input the byte source reports kEnd.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace korvel {
+
+// Bytes from a file descriptor (standard input by default).  Waiting blocks
+// in poll(2); a signal that interrupts the wait is looked at through
+// checkInterrupt() (which throws ProgramEnd for a terminating signal), other
+// signals resume the wait.  End of file, a hung-up terminal (EIO) and any
+// other read error are the end of input, and stay so.
+class FdByteSource : public ByteSource {
+ public:
+  explicit FdByteSource(int fd = 0) : fd_(fd) {}
+  int readByte(int timeoutMs) override;
+
+ private:
+  static constexpr size_t kBufferSize = 512;
+
+  int fd_;
+  unsigned char buffer_[kBufferSize];
+  size_t next_ = 0;
+  size_t filled_ = 0;
+  bool ended_ = false;
+};
+
+// Bytes to a file descriptor (standard output by default), each write
+// completed in full.  When the terminal has gone away (EIO, EPIPE and other
+// errors) the bytes are dropped: the program must still reach its end.
+class FdOutput : public Output {
+ public:
+  explicit FdOutput(int fd = 1) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// The terminal for the length of a run.  Constructing it (once) installs the
+// signal handling: SIGINT, SIGTERM, SIGHUP and SIGQUIT set gPendingSignal
+// (without SA_RESTART, so a wait returns EINTR and the program ends through
+// ProgramEnd); a second such signal before the program has ended gives the
+// terminal back and exits at once, so that a program that does not react
+// can still be stopped.  SIGPIPE is ignored.  A signal that was ignored when
+// the program started stays ignored.
+//
+// When standard input is a terminal, its settings are saved and raw mode is
+// entered: no echo, no line editing, no flow control, CR not turned into LF,
+// the suspend and quit characters disabled; Ctrl-C still raises SIGINT.  The
+// saved settings are put back by restore(), which the destructor, exit(),
+// the terminate handler (an uncaught exception) and the second signal all
+// call.
+class TerminalSession {
+ public:
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Whether standard input is a terminal (and raw mode is in force).
+  bool isTerminal() const;
+
+  // Puts the saved terminal settings back.  Safe to call any number of
+  // times, and from a signal handler (it only calls tcsetattr).
+  static void restore();
+};
+
+// The terminal's height in rows (from standard output, else standard input);
+// Screen::kDefaultRows when it is unknown or 0.
+int terminalRows();
+
+// Whether the terminal has been resized since the last call (SIGWINCH).
+bool terminalResized();
+
+}  // namespace korvel

@@ -1,0 +1,64 @@
+#include "flow/failure.h"
+
+#include "console/ending.h"
+#include "flow/steps.h"
+
+namespace korvel {
+
+void FailureHandler::fault(int code) {
+  Program& p = *program_;
+  Console& c = p.console;
+  const int failedStep = p.stepNumber;
+  c.setColour(kNormal, 0);
+  c.writeNumber(failedStep);
+  c.writeLine();
+  if (failedStep == step::kExistenceTest) {
+    p.files.closeAllQuietly();
+    c.writeLine();
+    c.moveToColumn(15);
+    c.write("Path ");
+    c.setColour(kBright);
+    c.write(p.dataPath);
+    c.setColour(kNormal);
+    c.writeLine(" not found");
+    c.writeLine();
+    c.moveToColumn(15);
+    c.writePrompt({"Press <", "R", ">e-enter or <", "Q", ">uit"});
+    c.writeLine();
+    throw PathFailure{};
+  }
+  p.step(step::kFailure);
+  if (code == kDeviceFault) {
+    c.writeLine("Device I/O error.  Printer not on line or out of paper.");
+    abortOrRetry();
+    // Retry: the program goes on after the failed write.
+    p.step(failedStep);
+    return;
+  }
+  for (;;) {
+    c.writeLine("Unknown Error Encountered.  Program Terminating.");
+    abortOrRetry();
+    // Retry after the general report finds no failure to go on from.
+    p.step(step::kRetry);
+    c.writeNumber(step::kRetry);
+    c.writeLine();
+  }
+}
+
+void FailureHandler::abortOrRetry() {
+  Program& p = *program_;
+  Console& c = p.console;
+  p.step(step::kAbortRetry);
+  c.writeLine();
+  c.writePrompt({"Enter <", "A", ">bort, or <", "R", ">etry "});
+  c.writeLine();
+  p.step(step::kAbortRetryChoice);
+  if (c.waitChoice("AaRr") == 1) {
+    p.step(step::kAbort);
+    p.files.closeAllQuietly();
+    throw ProgramEnd{kExitAborted};
+  }
+  p.step(step::kRetry);
+}
+
+}  // namespace korvel

@@ -1,0 +1,183 @@
+#include "index/ancestor_index.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "flow/steps.h"
+#include "paf/records.h"
+
+namespace korvel {
+namespace {
+
+// Generations beyond this many doublings would leave the range in which a
+// double counts every whole number exactly.
+constexpr double kMaxGenerationBound = 52;
+
+constexpr char kSpinner[4] = {'-', '\\', '|', '/'};
+
+}  // namespace
+
+void encodeIndexEntry(const IndexEntry& entry, uint8_t* bytes) {
+  uint64_t number;
+  std::memcpy(&number, &entry.ahnentafelNumber, sizeof number);
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(number >> (8 * i));
+  uint32_t rin;
+  std::memcpy(&rin, &entry.rin, sizeof rin);
+  for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<uint8_t>(rin >> (8 * i));
+}
+
+IndexEntry decodeIndexEntry(const uint8_t* bytes) {
+  uint64_t number = 0;
+  for (int i = 0; i < 8; ++i) number |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  uint32_t rin = 0;
+  for (int i = 0; i < 4; ++i) rin |= static_cast<uint32_t>(bytes[8 + i]) << (8 * i);
+  IndexEntry entry;
+  std::memcpy(&entry.ahnentafelNumber, &number, sizeof number);
+  std::memcpy(&entry.rin, &rin, sizeof rin);
+  return entry;
+}
+
+IndexEntry readIndexEntry(Program& p, double n) {
+  return decodeIndexEntry(p.files.readRecord(kIndexChannel, n));
+}
+
+namespace {
+
+void writeIndexEntry(Program& p, double recordNumber, double number, float rin) {
+  uint8_t bytes[kIndexEntryLength];
+  encodeIndexEntry(IndexEntry{number, rin}, bytes);
+  p.files.writeRecord(kIndexChannel, recordNumber, bytes);
+}
+
+void buildIndex(Program& p) {
+  Console& c = p.console;
+  Files& f = p.files;
+
+  p.step(step::kBuildOpen);
+  p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
+  f.close(kIndividualsChannel);
+  f.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength, Access::ReadOnly);
+  f.close(kMarriagesChannel);
+  f.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
+  f.close(kIndexChannel);
+  f.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadWrite);
+
+  p.step(step::kBaseRin);
+  c.writeLine();
+  c.writeLine();
+  c.moveToColumn(15);
+  c.writePrompt({"Enter base ", "RIN", "  <ENTER> IF 1 : "});
+  const std::string rinText = c.readLine();
+  const float baseRin = rinText.empty() ? 1.0f : static_cast<float>(readNumberText(rinText));
+
+  p.step(step::kGenerations);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.write("Enter Number of Generations ");
+  double generationBound = c.readNumber() - 1;
+  if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
+  // An entry is expanded only while its number is below this.
+  const double expandBelow = std::pow(2.0, generationBound);
+
+  p.step(step::kStandby);
+  c.clear();
+  c.moveToColumn(30);
+  c.writeLine("***** STANDBY *****");
+  c.writeLine();
+  c.moveToColumn(30);
+  c.writeLine("Creating Index File");
+  c.placeCursor(4, 1);
+  c.screen().flush();
+  int spinner = 0;
+
+  p.step(step::kFirstEntry);
+  writeIndexEntry(p, 1, 1, baseRin);
+  double nextRecord = 2;
+  double first = 1;
+  double last = 1;
+
+  for (;;) {
+    p.step(step::kPass);
+    for (double i = first; i <= last; ++i) {
+      p.step(step::kReadEntry);
+      const IndexEntry entry = readIndexEntry(p, i);
+      p.step(step::kExpand);
+      if (!(expandBelow > entry.ahnentafelNumber) || entry.rin == 0) {
+        p.step(step::kBuildClose);
+        f.close(kIndexChannel);
+        return;
+      }
+      const double father = entry.ahnentafelNumber * 2;
+      p.step(step::kReadIndividual);
+      const int marriage = readIndividual(p, entry.rin).parentsMarriage();
+      if (marriage != 0) {
+        p.step(step::kReadMarriage);
+        const MarriageRecord parents = readMarriage(p, marriage);
+        const unsigned husband = static_cast<uint16_t>(parents.husbandRin());
+        const unsigned wife = static_cast<uint16_t>(parents.wifeRin());
+        if (husband != 0) {
+          p.step(step::kWriteFather);
+          writeIndexEntry(p, nextRecord, father, static_cast<float>(husband));
+          ++nextRecord;
+        }
+        if (wife != 0) {
+          p.step(step::kWriteMother);
+          writeIndexEntry(p, nextRecord, father + 1, static_cast<float>(wife));
+          ++nextRecord;
+        }
+      }
+      if (std::fmod(i, 10) == 0) {
+        p.step(step::kSpinner);
+        c.placeCursor(6, 38);
+        c.writeLine(std::string(1, kSpinner[spinner]));
+        spinner = (spinner + 1) % 4;
+        c.screen().flushIfDue();
+      }
+    }
+    first = last + 1;
+    last = static_cast<double>(f.length(kIndexChannel) / kIndexEntryLength);
+    if (first > last) {
+      p.step(step::kBuildClose);
+      f.close(kIndexChannel);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void runIndexStep(Program& p) {
+  Console& c = p.console;
+  Files& f = p.files;
+  p.step(step::kIndexExists);
+  p.indexName = p.dataPathUtf8 + kIndexFileName;
+  f.close(kIndividualsChannel);
+  f.openRandom(kIndividualsChannel, p.indexName, 128, Access::ReadOnly);
+  const int64_t length = f.length(kIndividualsChannel);
+  f.close(kIndividualsChannel);
+  if (length == 0) {
+    p.step(step::kIndexDeleteEmpty);
+    f.remove(p.indexName);
+    buildIndex(p);
+    return;
+  }
+  p.step(step::kIndexDialogue);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.setColour(kNormal);
+  c.write("There is an existing index file for ");
+  c.setColour(kBright);
+  c.writeLine(std::string_view(p.dataPath).substr(0, p.dataPath.size() - 1));
+  c.setColour(kNormal);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.writePrompt({"Use <", "E", ">xisting Index file or <", "C", ">reate new one ?"});
+  p.step(step::kIndexChoice);
+  if (c.waitChoice("eECc") == 1) return;
+  p.step(step::kIndexDelete);
+  f.remove(p.indexName);
+  buildIndex(p);
+}
+
+}  // namespace korvel

@@ -1,0 +1,39 @@
+// KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
+// terminal.  The program takes no arguments; it asks for everything.
+#include <exception>
+
+#include "console/console.h"
+#include "console/ending.h"
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+#include "flow/failure.h"
+#include "flow/main_flow.h"
+#include "flow/program.h"
+
+int main() {
+  using namespace korvel;
+  TerminalSession terminal;
+  FdByteSource input(0);
+  FdOutput output(1);
+  Screen screen(output, terminalRows());
+  KeyReader keys(input);
+  Console console(screen, keys);
+  FailureHandler failure;
+  Files files(failure);
+  DevicePrinter printer(failure, KORVEL_PRINTER);
+  Program program(console, files, printer);
+  failure.attach(program);
+
+  const int status = runMainFlow(program);
+
+  screen.resetTerminalColours();
+  try {
+    screen.flush();
+  } catch (const ProgramEnd&) {
+  }
+  TerminalSession::restore();
+  return status;
+}

@@ -1,0 +1,20 @@
+// Packed PAF dates and their display text.
+//
+// A date is 4 bytes b1..b4 (b1 most significant):
+//   year      = b1 * 16 + b2 / 16        (0: no date)
+//   month     = (b2 & 15) * 2 + (b3 & 128) / 128   (0: none, 1..12)
+//   day       = (b3 & 124) / 4           (0: none)
+//   qualifier = b3 & 3                   (0 before, 1 about, 2 none, 3 after)
+//   offset    = b4                       (dual year = year + offset; 0 none)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvel {
+
+// The display text: qualifier, day, month, year, dual year; empty for year 0
+// or above 1991.  A valid date begins with a space.
+std::string formatPafDate(const uint8_t* bytes);
+
+}  // namespace korvel

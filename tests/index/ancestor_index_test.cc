@@ -1,0 +1,377 @@
+// The ancestor index: its bytes for the cases that matter, reuse and
+// rebuild, the spinner, and a write failure.
+#include "index/ancestor_index.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "console/ending.h"
+#include "flow/main_flow.h"
+#include "support/harness.h"
+
+namespace korvel::test {
+namespace {
+
+// A family described only by what the index reads: each individual's
+// parents' marriage, and each marriage's husband and wife (raw 16-bit
+// values, so 40000 is stored as it would be in the file).
+struct Family {
+  std::map<int, int> parentsMarriage;                 // RIN -> MRIN
+  std::map<int, std::pair<int, int>> marriages;       // MRIN -> husband, wife
+  int highestRin = 0;
+
+  void write(const TempDir& dir) const {
+    int last = highestRin;
+    for (auto& [rin, m] : parentsMarriage) last = std::max(last, rin);
+    std::string indiv(static_cast<size_t>(92 * (last + 1)), '\0');
+    std::string header = std::to_string(last);
+    indiv.replace(1, header.size(), header);
+    for (auto& [rin, m] : parentsMarriage) {
+      indiv[static_cast<size_t>(92 * rin + 78)] = static_cast<char>(m & 0xFF);
+      indiv[static_cast<size_t>(92 * rin + 79)] = static_cast<char>((m >> 8) & 0xFF);
+    }
+    int lastM = 0;
+    for (auto& [m, hw] : marriages) lastM = std::max(lastM, m);
+    std::string marr(static_cast<size_t>(28 * (lastM + 1)), '\0');
+    for (auto& [m, hw] : marriages) {
+      const size_t o = static_cast<size_t>(28 * m);
+      marr[o] = static_cast<char>(hw.first & 0xFF);
+      marr[o + 1] = static_cast<char>((hw.first >> 8) & 0xFF);
+      marr[o + 2] = static_cast<char>(hw.second & 0xFF);
+      marr[o + 3] = static_cast<char>((hw.second >> 8) & 0xFF);
+    }
+    dir.write("INDIV2.DAT", indiv);
+    dir.write("MARR2.DAT", marr);
+  }
+};
+
+using Entries = std::vector<std::pair<double, float>>;
+
+// The bytes an index of these entries must have: a little-endian double and
+// a little-endian single per entry, written out byte by byte here.
+std::string indexBytes(const Entries& entries) {
+  std::string bytes;
+  for (auto [number, rin] : entries) {
+    uint64_t n;
+    std::memcpy(&n, &number, 8);
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    uint32_t r;
+    std::memcpy(&r, &rin, 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((r >> (8 * i)) & 0xFF));
+  }
+  return bytes;
+}
+
+// Runs the program up to the chart menu and Q there.
+int buildIndex(const TempDir& dir, const std::string& baseRin, const std::string& generations,
+               Harness& h) {
+  h.line(dir.path()).line(baseRin).line(generations).key("Q");
+  return h.run();
+}
+
+Entries decode(const std::string& bytes) {
+  Entries entries;
+  for (size_t i = 0; i + 12 <= bytes.size(); i += 12) {
+    const IndexEntry e = decodeIndexEntry(reinterpret_cast<const uint8_t*>(bytes.data() + i));
+    entries.emplace_back(e.ahnentafelNumber, e.rin);
+  }
+  return entries;
+}
+
+// Four generations: 1 has parents 2 and 3 (marriage 1); 2 has parents 4, 5
+// (marriage 2); 3 has parents 6, 7 (marriage 3); 4 has parents 8, 9.
+Family fourGenerations() {
+  Family f;
+  f.parentsMarriage = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+  f.marriages = {{1, {2, 3}}, {2, {4, 5}}, {3, {6, 7}}, {4, {8, 9}}};
+  f.highestRin = 9;
+  return f;
+}
+
+TEST(AncestorIndexTest, EntryBytesAreLittleEndianDoubleAndSingle) {
+  uint8_t bytes[12];
+  encodeIndexEntry(IndexEntry{3, 40000}, bytes);
+  const uint8_t expected[12] = {0, 0, 0, 0, 0, 0, 0x08, 0x40, 0, 0x40, 0x1C, 0x47};
+  EXPECT_EQ(0, std::memcmp(bytes, expected, 12));
+  const IndexEntry back = decodeIndexEntry(expected);
+  EXPECT_EQ(back.ahnentafelNumber, 3);
+  EXPECT_EQ(back.rin, 40000);
+}
+
+TEST(AncestorIndexTest, GenerationCounts) {
+  const Entries all = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}};
+  struct Case {
+    std::string generations;
+    Entries entries;
+  } cases[] = {
+      {"", {{1, 1}}},
+      {"0", {{1, 1}}},
+      {"1", {{1, 1}}},
+      {"-5", {{1, 1}}},
+      {"2", {{1, 1}, {2, 2}, {3, 3}}},
+      {"3", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+      {"4", all},
+      {"100", all},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fourGenerations().write(dir);
+    Harness h;
+    EXPECT_EQ(buildIndex(dir, "", c.generations, h), kExitNormal) << h.screenText();
+    EXPECT_EQ(dir.read("korvel.idx"), indexBytes(c.entries)) << "generations '" << c.generations
+                                                             << "'";
+  }
+}
+
+TEST(AncestorIndexTest, FractionalGenerationsExpandBelowThePowerOfTwo) {
+  // 3.5 generations: numbers below 2^2.5 (5.66) are expanded, so of
+  // generation 4 only the parents of 4 and 5 are entered.
+  Family f;
+  for (int rin = 1; rin <= 7; ++rin) {
+    f.parentsMarriage[rin] = rin;
+    f.marriages[rin] = {2 * rin, 2 * rin + 1};
+  }
+  f.highestRin = 15;
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  buildIndex(dir, "1", "3.5", h);
+  Entries expected;
+  for (int n = 1; n <= 11; ++n) expected.emplace_back(n, static_cast<float>(n));
+  EXPECT_EQ(decode(dir.read("korvel.idx")), expected);
+}
+
+TEST(AncestorIndexTest, MissingFatherLeavesHisNumberOut) {
+  Family f;
+  f.parentsMarriage = {{1, 1}, {3, 2}};
+  f.marriages = {{1, {0, 3}}, {2, {6, 7}}};
+  f.highestRin = 7;
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  buildIndex(dir, "", "5", h);
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {3, 3}, {6, 6}, {7, 7}}));
+}
+
+TEST(AncestorIndexTest, PedigreeCollapseEntersAnAncestorUnderEachNumber) {
+  // The parents 2 and 3 are half siblings: both have mother 5.
+  Family f;
+  f.parentsMarriage = {{1, 1}, {2, 2}, {3, 3}, {5, 4}};
+  f.marriages = {{1, {2, 3}}, {2, {4, 5}}, {3, {6, 5}}, {4, {8, 9}}};
+  f.highestRin = 9;
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  buildIndex(dir, "", "4", h);
+  EXPECT_EQ(decode(dir.read("korvel.idx")),
+            (Entries{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 5},
+                     {10, 8}, {11, 9}, {14, 8}, {15, 9}}));
+}
+
+TEST(AncestorIndexTest, AnOwnAncestorStopsAtTheGenerationBound) {
+  // Individual 1 is his own father: the line doubles until 2^52.
+  Family f;
+  f.parentsMarriage = {{1, 1}};
+  f.marriages = {{1, {1, 0}}};
+  f.highestRin = 1;
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  buildIndex(dir, "", "100", h);
+  Entries expected;
+  for (int g = 0; g <= 52; ++g) expected.emplace_back(std::ldexp(1.0, g), 1.0f);
+  EXPECT_EQ(decode(dir.read("korvel.idx")), expected);
+}
+
+TEST(AncestorIndexTest, BaseRinZeroAndUnsignedSpouseRins) {
+  {
+    TempDir dir;
+    fourGenerations().write(dir);
+    Harness h;
+    buildIndex(dir, "0", "5", h);
+    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 0}}));
+  }
+  {
+    Family f;
+    f.parentsMarriage = {{1, 1}};
+    f.marriages = {{1, {40000, 65535}}};
+    f.highestRin = 1;
+    TempDir dir;
+    f.write(dir);
+    Harness h;
+    buildIndex(dir, "1", "2", h);
+    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 40000}, {3, 65535}}));
+  }
+}
+
+TEST(AncestorIndexTest, PromptsAndStandbyScreen) {
+  TempDir dir;
+  fourGenerations().write(dir);
+  Harness p;
+  p.line(dir.path()).line("7");
+  p.run();
+  EXPECT_EQ(p.row(8), "");
+  EXPECT_EQ(p.row(9), "");
+  EXPECT_EQ(p.row(10), std::string(14, ' ') + "Enter base RIN  <ENTER> IF 1 : 7");
+  EXPECT_EQ(p.colour(10, 26), kBright);
+  EXPECT_EQ(p.colour(10, 29), kNormal);
+  EXPECT_EQ(p.row(11), "");
+  EXPECT_EQ(p.row(12), std::string(14, ' ') + "Enter Number of Generations");
+}
+
+// The spinner characters drawn at row 6, column 38, in order, read from the
+// bytes sent to the terminal.
+std::string spinnerDraws(const std::string& out) {
+  std::string draws;
+  const std::string at = "\x1b[6;38H";
+  for (size_t pos = out.find(at); pos != std::string::npos; pos = out.find(at, pos + 1)) {
+    size_t i = pos + at.size();
+    while (i < out.size() && out[i] == '\x1b') i = out.find('m', i) + 1;  // colour changes
+    if (i < out.size()) draws.push_back(out[i]);
+  }
+  return draws;
+}
+
+TEST(AncestorIndexTest, SpinnerOnEveryTenthExpandedEntry) {
+  // Individual 1's parents are 1 and 1, so entry i holds number i and the
+  // number of generations decides how many entries are expanded.
+  Family f;
+  f.parentsMarriage = {{1, 1}};
+  f.marriages = {{1, {1, 1}}};
+  f.highestRin = 1;
+  struct Case {
+    std::string generations;
+    std::string draws;
+  } cases[] = {
+      {"4", ""},        // 1..7 expanded
+      {"4.32", ""},     // 1..9 expanded: the build ends at entry 10 itself
+      {"4.33", "-"},    // 1..10 expanded
+      {"5", "-"},       // 1..15
+      {"6", "-\\|"},  // 1..31
+      {"7", "-\\|/-\\"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    f.write(dir);
+    Harness h;
+    buildIndex(dir, "", c.generations, h);
+    EXPECT_EQ(spinnerDraws(h.output.bytes_), c.draws) << "generations " << c.generations;
+  }
+}
+
+TEST(AncestorIndexTest, ExistingIndexDialogue) {
+  TempDir dir;
+  fourGenerations().write(dir);
+  dir.write("KORVEL.IDX", indexBytes({{1, 7}}));
+  Harness h;
+  h.line(dir.path()).key("x").key("e");
+  h.runPart([](Program& p) {
+    pathPrompt(p);
+    ASSERT_EQ(existenceTest(p), FlowStep::IndexStep);
+    runIndexStep(p);
+  });
+  EXPECT_EQ(h.row(2), "");
+  EXPECT_EQ(h.row(3), std::string(14, ' ') + "There is an existing index file for " +
+                          dir.path().substr(0, dir.path().size() - 1));
+  EXPECT_EQ(h.colour(3, 50), kNormal);
+  EXPECT_EQ(h.colour(3, 51), kBright);
+  EXPECT_EQ(h.row(4), "");
+  EXPECT_EQ(h.row(5), std::string(14, ' ') + "Use <E>xisting Index file or <C>reate new one ?");
+  EXPECT_EQ(h.colour(5, 20), kBright);
+  EXPECT_EQ(h.colour(5, 45), kBright);
+  // The cursor waits behind the question mark.
+  EXPECT_EQ(h.screen.row(), 5);
+  EXPECT_EQ(h.screen.column(), 15 + 47);
+  EXPECT_EQ(dir.read("KORVEL.IDX"), indexBytes({{1, 7}}));
+}
+
+TEST(AncestorIndexTest, CreateReplacesTheExistingIndex) {
+  TempDir dir;
+  fourGenerations().write(dir);
+  dir.write("KORVEL.IDX", indexBytes({{1, 7}}));
+  Harness h;
+  h.line(dir.path()).key("C").line("").line("2").key("q");
+  EXPECT_EQ(h.run(), kExitNormal);
+  EXPECT_FALSE(dir.exists("KORVEL.IDX"));
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}}));
+}
+
+TEST(AncestorIndexTest, EmptyIndexIsRebuiltWithoutTheQuestion) {
+  TempDir dir;
+  fourGenerations().write(dir);
+  dir.write("korvel.idx", "");
+  Harness h;
+  h.line(dir.path()).line("").line("1").key("q");
+  EXPECT_EQ(h.run(), kExitNormal);
+  EXPECT_EQ(h.output.bytes_.find("existing index"), std::string::npos);
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}}));
+}
+
+TEST(AncestorIndexTest, MissingMarriagesFileIsCreatedEmpty) {
+  TempDir dir;
+  dir.write("INDIV2.DAT", std::string(92 * 3, '\0'));
+  Harness h;
+  buildIndex(dir, "", "3", h);
+  EXPECT_TRUE(dir.exists("marr2.dat"));
+  EXPECT_EQ(dir.read("marr2.dat"), "");
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}}));
+}
+
+TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
+  Family f;
+  f.parentsMarriage = {{1, -1}};
+  f.highestRin = 1;
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  h.line(dir.path()).line("").line("3").key("r").key("a");
+  EXPECT_EQ(h.run(), kExitAborted);
+  // The failure report stands below the standby screen.
+  EXPECT_EQ(h.row(1), std::string(29, ' ') + "***** STANDBY *****");
+  EXPECT_EQ(h.row(2), "");
+  EXPECT_EQ(h.row(3), std::string(29, ' ') + "Creating Index File");
+  const std::string text = h.screenText();
+  EXPECT_NE(text.find(" 1205\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Unknown Error Encountered.  Program Terminating.\n\nEnter <A>bort, or "
+                      "<R>etry\n 7010\nUnknown Error Encountered."),
+            std::string::npos)
+      << text;
+}
+
+TEST(AncestorIndexTest, WriteFailureKeepsTheEntriesWritten) {
+  // A file-size limit stands in for a full disk.
+  Family f;
+  f.parentsMarriage = {{1, 1}};
+  f.marriages = {{1, {1, 1}}};
+  f.highestRin = 1;
+  TempDir dir;
+  f.write(dir);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, nullptr);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 12 * 100 + 5;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  Harness h;
+  h.line(dir.path()).line("").line("20").key("a");
+  const int status = h.run();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(status, kExitAborted);
+  EXPECT_NE(h.screenText().find("Unknown Error Encountered."), std::string::npos);
+  const std::string bytes = dir.read("korvel.idx");
+  EXPECT_EQ(bytes.size(), 12u * 100 + 5);
+  Entries expected;
+  for (int n = 1; n <= 100; ++n) expected.emplace_back(n, 1.0f);
+  EXPECT_EQ(decode(bytes), expected);
+}
+
+}  // namespace
+}  // namespace korvel::test

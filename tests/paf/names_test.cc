@@ -1,0 +1,267 @@
+// Name pieces: trimming, folding, comparing, reading a piece by link and
+// finding one in the name tree.
+#include "paf/names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "paf/records.h"
+#include "support/harness.h"
+#include "support/paf_builder.h"
+
+namespace korvel::test {
+namespace {
+
+using namespace std::string_literals;
+
+// Shows control and high codes as \xNN so that a failure names its input.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < 32 || code > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", code);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return "\"" + out + "\"";
+}
+
+TEST(TrimPieceTextTest, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Smith" + std::string(12, ' '), "Smith"},
+      {"Smith\0     "s, "Smith"},
+      {std::string(17, ' '), " "},
+      {" ", " "},
+      {"\x01"s, "\x01"s},  // one character is never changed
+      {"", ""},
+      {"A\x7F", "A\x7F"},  // 127 stays
+      {"A\x80", "A"},      // 128 and up go
+      {"A\xFF\x01 \xB0", "A"},
+      {"A!", "A!"},  // 33 stays
+      {" A  B  ", " A  B"},
+      {"\0\0\0"s, "\0"s},
+  };
+  for (const auto& [text, trimmed] : cases) {
+    EXPECT_EQ(trimPieceText(text), trimmed) << shown(text);
+  }
+}
+
+TEST(FoldToUpperTest, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"mcDonald", "MCDONALD"},
+      {"O'Brien", "O'BRIEN"},
+      {"[\\]^_`", ";<=>?@"},  // the six codes between "Z" and "a"
+      {"{|}~\x7F", "[\\]^_"},
+      {"\x84", "\x64"},  // code 132 becomes code 100
+      {"\xFF\x80", "\xDF\x60"},
+      {"AZ 09-!", "AZ 09-!"},
+      {"", ""},
+  };
+  for (const auto& [text, folded] : cases) {
+    EXPECT_EQ(foldToUpper(text), folded) << shown(text);
+  }
+}
+
+TEST(CompareTextsTest, Table) {
+  struct Case {
+    std::string a, b;
+    int order;
+  };
+  const Case cases[] = {
+      {"ANN", "ANNA", -1}, {"ANNA", "ANNE", -1}, {"ANN", "ANN", 0},
+      {"", "A", -1},       {"", "", 0},          {"B", "ABC", 1},
+      {"A\x80", "AZ", 1},  // unsigned codes
+      {"NAME", "NAMES", -1}, {"A\0"s, "A", 1},
+  };
+  for (const Case& c : cases) {
+    const int order = compareTexts(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.order) << shown(c.a) << " vs " << shown(c.b);
+    const int reverse = compareTexts(c.b, c.a);
+    EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order) << shown(c.b) << " vs " << shown(c.a);
+  }
+}
+
+// A name file written to a temporary directory and open on its channel.
+class NameFileTest : public ::testing::Test {
+ protected:
+  void open() {
+    db.write(dir.path());
+    h.files.openRandom(kNamesChannel, dir.file("name2.dat"), kNamePieceRecordLength,
+                       Access::ReadOnly);
+  }
+  std::string read(int link) { return readNamePiece(h.program, link); }
+  std::optional<int> find(std::string_view key) { return findNamePiece(h.program, key); }
+
+  TempDir dir;
+  Harness h;
+  PafBuilder db;
+};
+
+TEST_F(NameFileTest, ReadNamePiece) {
+  struct Case {
+    std::string stored;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"Smith", "Smith"},
+      {"Smith\0"s, "Smith"},
+      {std::string(17, ' '), " "},
+      {std::string(17, 'x'), std::string(17, 'x')},
+      {"2nd", ""},  // texts that begin with a positive number give no piece
+      {"3 Oaks", ""},
+      {"  7", ""},
+      {".5 Acre", ""},
+      {"0 Hill", "0 Hill"},  // zero and negative numbers are not positive
+      {"-4", "-4"},
+      {" Ann", " Ann"},
+  };
+  std::vector<int> links;
+  for (const Case& c : cases) links.push_back(db.piece(c.stored));
+  open();
+  for (size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(read(links[i]), cases[i].read) << shown(cases[i].stored);
+  }
+}
+
+TEST_F(NameFileTest, ReadNamePieceOfHeaderAndBadLinks) {
+  db.piece("Smith");
+  open();
+  EXPECT_EQ(read(0), "");  // the header holds the record count
+  EXPECT_EQ(read(-1), "");
+  EXPECT_EQ(read(-32768), "");
+  // Beyond the end of the file a record reads as zeros: no failure.
+  EXPECT_EQ(read(32767), "\0"s);
+  EXPECT_EQ(h.screenText(), "");
+}
+
+// The header's record count must read as a number also when it is small.
+TEST_F(NameFileTest, HeaderGivesNoPieceWhateverItsCount) {
+  for (const std::string header : {" 3", "3", " 12345678901234567890"}) {
+    PafBuilder db;
+    db.piece("Smith");
+    db.setBytes(PafFile::kNames, 1, 1, header + std::string(20 - std::min<size_t>(20, header.size()), ' '));
+    TempDir dir;
+    db.write(dir.path());
+    Harness h;
+    h.files.openRandom(kNamesChannel, dir.file("name2.dat"), kNamePieceRecordLength,
+                       Access::ReadOnly);
+    EXPECT_EQ(readNamePiece(h.program, 0), "") << shown(header);
+  }
+}
+
+TEST_F(NameFileTest, FindNamePieceSpecialKeys) {
+  // The root's own text must never decide the search.
+  db.rootText("SMITH");
+  const int name = db.piece("Name");
+  const int second = db.piece("2nd");
+  const int oaks = db.piece("3 Oaks");
+  const int ann = db.piece("Ann");
+  db.piece("Anna");
+  db.piece("Anne");
+  const int long17 = db.piece("ABCDEFGHIJKLMNOPQ");
+  const int blank = db.piece(" ");
+  open();
+  struct Case {
+    std::string key;
+    std::optional<int> record;
+  };
+  const Case cases[] = {
+      {"NAME", name + 1},  // down the root's left branch
+      {"2ND", second + 1},  // no numeric test in the search
+      {"3 OAKS", oaks + 1},
+      {"ANN", ann + 1},
+      {"ANNA", db.linkOf("Anna") + 1},
+      {"ANNE", db.linkOf("Anne") + 1},
+      {"ABCDEFGHIJKLMNOPQ", long17 + 1},
+      {"ABCDEFGHIJKLMNOPQR", std::nullopt},  // longer than any stored text
+      {" ", blank + 1},
+      {"SMITH", std::nullopt},  // only the root holds it
+      {"ANN ", std::nullopt},   // tree texts lose their trailing blanks
+      {"An", std::nullopt},     // keys are folded by the caller
+      {"Ann", std::nullopt},
+      {"AN", std::nullopt},     // no prefix matching
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find(c.key), c.record) << shown(c.key);
+  }
+}
+
+TEST_F(NameFileTest, FindNamePieceWithEmptyTree) {
+  open();
+  EXPECT_EQ(find("NAME"), std::nullopt);
+  EXPECT_EQ(find("ZZZ"), std::nullopt);
+}
+
+// The tree search against a model: every stored text is found at the record
+// of its first occurrence, and texts that are not stored are not found.
+TEST_F(NameFileTest, FindNamePieceAgreesWithModel) {
+  std::mt19937 random(20240601);
+  const std::string letters = "AaBbEeMmNnOoSsZz[_{' -.\x84\xE9";
+  auto randomText = [&](size_t maxLength) {
+    std::string text(1 + random() % maxLength, ' ');
+    for (char& c : text) c = letters[random() % letters.size()];
+    return text;
+  };
+  std::map<std::string, int> model;  // comparison form -> record of the first
+  for (int i = 0; i < 600; ++i) {
+    std::string text = randomText(6);
+    if (random() % 5 == 0) text += std::string(random() % 4, ' ');  // trailing blanks
+    if (text.size() > 17) text.resize(17);
+    const int link = db.piece(text);
+    std::string key(text);
+    while (key.size() > 1 && static_cast<uint8_t>(key.back()) < 33) key.pop_back();
+    while (key.size() > 1 && static_cast<uint8_t>(key.back()) > 127) key.pop_back();
+    for (char& c : key) {
+      if (static_cast<uint8_t>(c) > 'Z') c = static_cast<char>(static_cast<uint8_t>(c) - 32);
+    }
+    model.emplace(key, link + 1);
+  }
+  for (const char* fixed : {"NAME", "name", "NAMEA", "NAM"}) {
+    model.emplace(foldToUpper(fixed), db.piece(fixed) + 1);
+  }
+  open();
+  for (const auto& [key, record] : model) {
+    EXPECT_EQ(find(key), record) << shown(key);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const std::string key = foldToUpper(randomText(7));
+    const auto expected = model.find(key);
+    EXPECT_EQ(find(key), expected == model.end() ? std::nullopt : std::optional(expected->second))
+        << shown(key);
+  }
+}
+
+TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
+  const int b = db.piece("B");  // left of the root
+  const int c = db.piece("C");  // right of B
+  db.piece("Z");                // right of the root
+  db.setLinks(c, b, b);         // C leads back to B both ways
+  db.setInt16(PafFile::kNames, 2, NamePieceRecord::kRightLink, 2 + 1);  // root right: C
+  open();
+  EXPECT_EQ(find("C"), c + 1);
+  EXPECT_EQ(find("BB"), std::nullopt);  // B -> C -> B -> ...
+  EXPECT_EQ(find("A"), std::nullopt);
+  EXPECT_EQ(find("ZZ"), std::nullopt);  // C -> B -> C -> ... from the right
+  EXPECT_EQ(h.screenText(), "");
+}
+
+TEST_F(NameFileTest, SelfLinkedRecordEndsTheSearch) {
+  const int a = db.piece("A");
+  db.setLinks(a, a, a);
+  open();
+  EXPECT_EQ(find("B"), std::nullopt);
+  EXPECT_EQ(find("A"), a + 1);
+}
+
+}  // namespace
+}  // namespace korvel::test

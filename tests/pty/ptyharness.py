@@ -1,0 +1,298 @@
+"""Runs the korvel binary in a pseudo-terminal and reads its screen back.
+
+The program runs in an 80x25 pty (TERM=xterm, LANG=C.UTF-8) under a small
+shell wrapper that records the terminal's settings (stty -g) just before the
+program starts and just after it ends, so a test can check that the program
+gave the terminal back as it found it.  Everything the program writes is
+fed to pyte, an independent terminal emulator, whose screen the tests read:
+texts by row and column (1-based, as the program counts them) and the
+colour and brightness of single cells.
+
+Each test file is one CTest test: it is run as
+    python3 test_x.py <korvel binary> <korvel_mkdb tool>
+and exits 0 when every check passed, 1 otherwise, printing what was expected
+next to the screen that was there.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import pexpect
+import pyte
+
+ROWS = 25
+COLUMNS = 80
+
+
+class Failure(Exception):
+    """A check that did not hold; the message says what was expected."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Run:
+    """One run of the program in a pty."""
+
+    def __init__(self, korvel, before_start=""):
+        """Starts `korvel`; `before_start` is shell text run first in the
+        same terminal (for example to leave text on the screen)."""
+        self.workdir = tempfile.mkdtemp(prefix="korvel-pty-")
+        self._before = os.path.join(self.workdir, "stty.before")
+        self._after = os.path.join(self.workdir, "stty.after")
+        # A trapped SIGINT (not an ignored one, which the program would
+        # inherit) keeps the wrapper alive after Ctrl-C to record the
+        # settings.
+        script = "trap : INT; stty -g > {b}; {pre}\n{k}; status=$?; stty -g > {a}; exit $status".format(
+            b=shlex.quote(self._before),
+            a=shlex.quote(self._after),
+            pre=before_start,
+            k=shlex.quote(os.path.abspath(korvel)),
+        )
+        env = {
+            "TERM": "xterm",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.workdir,
+        }
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self._stream = pyte.ByteStream(self.screen)
+        self.child = pexpect.spawn(
+            "/bin/sh", ["-c", script], dimensions=(ROWS, COLUMNS), env=env, cwd=self.workdir
+        )
+        self._eof = False
+        self.status = None
+
+    # Output --------------------------------------------------------------
+
+    def pump(self, seconds):
+        """Feeds what the program writes during `seconds` to the emulator."""
+        deadline = time.monotonic() + seconds
+        while not self._eof:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            try:
+                data = self.child.read_nonblocking(65536, timeout=min(left, 0.05))
+                self._stream.feed(data)
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                self._eof = True
+
+    def wait_until(self, predicate, timeout, what):
+        deadline = time.monotonic() + timeout
+        while True:
+            if predicate():
+                return
+            if time.monotonic() >= deadline or self._eof:
+                self.pump(0.1)
+                if predicate():
+                    return
+                raise Failure("expected {} within {} s; the screen was:\n{}".format(
+                    what, timeout, self.dump()))
+            self.pump(0.05)
+
+    def wait_for_text(self, text, timeout=5):
+        """Waits until `text` is shown somewhere on the screen; returns its
+        (row, column), 1-based."""
+        self.wait_until(lambda: self.find(text) is not None, timeout, repr(text))
+        return self.find(text)
+
+    def settle(self, seconds=0.3):
+        """Lets the program write whatever it is going to write."""
+        self.pump(seconds)
+
+    # The screen ------------------------------------------------------------
+
+    def row(self, n):
+        """The text of row n (1-based), trailing blanks removed."""
+        return self.screen.display[n - 1].rstrip()
+
+    def rows(self):
+        return [self.row(n) for n in range(1, ROWS + 1)]
+
+    def find(self, text):
+        for n in range(1, ROWS + 1):
+            col = self.screen.display[n - 1].find(text)
+            if col >= 0:
+                return n, col + 1
+        return None
+
+    def first_column(self, n):
+        """The column of the first non-blank character of row n, or None."""
+        line = self.row(n)
+        stripped = line.lstrip()
+        return len(line) - len(stripped) + 1 if stripped else None
+
+    def cell(self, row, column):
+        return self.screen.buffer[row - 1][column - 1]
+
+    def is_bright(self, row, column):
+        """Colour 15 on 0: bright (bold) white on black."""
+        c = self.cell(row, column)
+        return c.bold and c.fg == "white" and c.bg == "black"
+
+    def is_normal(self, row, column):
+        """Colour 7 on 0: light grey (plain white) on black."""
+        c = self.cell(row, column)
+        return (not c.bold) and c.fg == "white" and c.bg == "black"
+
+    def cursor(self):
+        """The cursor's (row, column), 1-based."""
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def dump(self):
+        lines = ["{:2d}|{}".format(n, self.row(n)) for n in range(1, ROWS + 1)]
+        lines.append("cursor at row {}, column {}".format(*self.cursor()))
+        return "\n".join(lines)
+
+    # Input ---------------------------------------------------------------
+
+    def send(self, data):
+        self.child.send(data)
+
+    # The process ---------------------------------------------------------
+
+    def program_pid(self):
+        """The process id of the program (a child of the wrapper), or None."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/{}/stat".format(entry)) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            if ppid == self.child.pid and name == "korvel":
+                return int(entry)
+        return None
+
+    @staticmethod
+    def cpu_seconds(pid):
+        with open("/proc/{}/stat".format(pid)) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime, stime
+        return ticks / os.sysconf("SC_CLK_TCK")
+
+    def wait_exit(self, timeout=5):
+        """Waits for the end of the program and its wrapper; returns the
+        program's exit status (128 + n when a signal n ended it)."""
+        deadline = time.monotonic() + timeout
+        while self.child.isalive():
+            if time.monotonic() >= deadline:
+                raise Failure("the program did not end within {} s; the screen was:\n{}".format(
+                    timeout, self.dump()))
+            self.pump(0.05)
+        self.pump(0.1)
+        if self.child.exitstatus is not None:
+            self.status = self.child.exitstatus
+        else:
+            self.status = 128 + self.child.signalstatus
+        return self.status
+
+    def settings_before(self):
+        with open(self._before) as f:
+            return f.read().strip()
+
+    def settings_after(self):
+        try:
+            with open(self._after) as f:
+                return f.read().strip()
+        except OSError:
+            return None
+
+    def check_terminal_restored(self):
+        """The settings after the run equal those before it, and the
+        program left the terminal's own colours and a visible cursor."""
+        before, after = self.settings_before(), self.settings_after()
+        check(after == before,
+              "terminal settings after the run differ from those before it:\n"
+              "  before: {}\n  after:  {}".format(before, after))
+        attrs = self.screen.cursor.attrs
+        check(attrs.fg == "default" and attrs.bg == "default" and not attrs.bold,
+              "the terminal's own colours were not given back (fg {}, bg {}, bold {})".format(
+                  attrs.fg, attrs.bg, attrs.bold))
+        check(not self.screen.cursor.hidden, "the cursor was left hidden")
+
+    def close(self):
+        if self.child.isalive():
+            self.child.close(force=True)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def make_data_dir(parent, name="data"):
+    """An empty directory for the program to look for PAF files in."""
+    path = os.path.join(parent, name)
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def files_in(path):
+    return sorted(os.listdir(path))
+
+
+def plain_text(output):
+    """The text of bytes written by the program, without its control
+    sequences."""
+    text = output.decode("utf-8", "replace") if isinstance(output, bytes) else output
+    return re.sub(r"\x1b\[[0-9;?]*[ -/]*[@-~]", "", text)
+
+
+def run_plain(korvel, stdin_bytes=None, timeout=5, shell=None):
+    """Runs the program without a terminal: standard input from `stdin_bytes`
+    (or /dev/null), standard output captured.  Returns (status, output,
+    seconds taken); raises Failure when it does not end in time."""
+    command = ["/bin/sh", "-c", shell.format(k=shlex.quote(korvel))] if shell else [korvel]
+    start = time.monotonic()
+    try:
+        done = subprocess.run(
+            command,
+            input=stdin_bytes,
+            stdin=None if stdin_bytes is not None else subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            timeout=timeout,
+            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"},
+        )
+    except subprocess.TimeoutExpired as e:
+        raise Failure("the program did not end within {} s; it wrote:\n{!r}".format(
+            timeout, (e.output or b"")[-2000:]))
+    return done.returncode, done.stdout, time.monotonic() - start
+
+
+def main(tests):
+    """Runs each test function with the path of the binary; exits 1 when
+    any of them failed."""
+    if len(sys.argv) < 2:
+        print("usage: {} <korvel binary> [<korvel_mkdb tool>]".format(sys.argv[0]))
+        sys.exit(2)
+    korvel = os.path.abspath(sys.argv[1])
+    failed = 0
+    for test in tests:
+        try:
+            test(korvel)
+            print("PASS", test.__name__)
+        except Failure as e:
+            failed += 1
+            print("FAIL", test.__name__)
+            print(str(e))
+        except Exception:
+            failed += 1
+            print("FAIL", test.__name__, "(error in the test)")
+            traceback.print_exc()
+        sys.stdout.flush()
+    sys.exit(1 if failed else 0)

@@ -1,0 +1,118 @@
+"""The terminal is given back exactly as it was found: its settings (stty
+-g) after the run equal those before it, its own colours are back and the
+cursor is visible.  Checked after the normal end (Q, Q, K), after Ctrl-C
+while a line is being typed and while a single key is awaited, and after
+SIGTERM.  When the terminal goes away (its other end is closed) the program
+ends by itself instead of waiting or spinning."""
+
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ptyharness as h  # noqa: E402
+
+
+def reach_choice(run):
+    """Types an empty directory at the path prompt and waits for the
+    Re-enter/Quit choice."""
+    data = h.make_data_dir(run.workdir)
+    run.wait_for_text("Enter drive:", timeout=5)
+    run.send(data.encode() + b"\r")
+    run.wait_for_text("Press <R>e-enter or <Q>uit", timeout=5)
+    run.settle()
+
+
+def test_after_the_normal_end(korvel):
+    run = h.Run(korvel)
+    try:
+        reach_choice(run)
+        run.send(b"q")
+        run.wait_for_text("<N>ew Data Base", timeout=5)
+        run.send(b"q")
+        run.wait_for_text("<K>eep or <E>rase", timeout=5)
+        run.send(b"k")
+        status = run.wait_exit()
+        h.check(status == 0, "the normal end should exit with 0, not {}".format(status))
+        run.check_terminal_restored()
+    finally:
+        run.close()
+
+
+def test_after_ctrl_c_while_typing_a_line(korvel):
+    run = h.Run(korvel)
+    try:
+        run.wait_for_text("Enter drive:", timeout=5)
+        run.send(b"/tmp/half")
+        run.wait_for_text("/tmp/half", timeout=5)
+        run.send(b"\x03")
+        status = run.wait_exit()
+        h.check(status != 0, "Ctrl-C should end the program with a non-zero status")
+        run.check_terminal_restored()
+    finally:
+        run.close()
+
+
+def test_after_ctrl_c_at_a_choice(korvel):
+    run = h.Run(korvel)
+    try:
+        reach_choice(run)
+        run.send(b"\x03")
+        status = run.wait_exit()
+        h.check(status != 0, "Ctrl-C should end the program with a non-zero status")
+        run.check_terminal_restored()
+    finally:
+        run.close()
+
+
+def test_after_sigterm(korvel):
+    run = h.Run(korvel)
+    try:
+        reach_choice(run)
+        pid = run.program_pid()
+        h.check(pid is not None, "the program's process was not found")
+        os.kill(pid, signal.SIGTERM)
+        status = run.wait_exit()
+        h.check(status != 0, "SIGTERM should end the program with a non-zero status")
+        run.check_terminal_restored()
+    finally:
+        run.close()
+
+
+def test_ends_when_the_terminal_goes_away(korvel):
+    run = h.Run(korvel)
+    try:
+        run.wait_for_text("Enter drive:", timeout=5)
+        pid = run.program_pid()
+        h.check(pid is not None, "the program's process was not found")
+        run.child.close(force=False)  # hang up: the terminal's other end is gone
+        deadline = time.monotonic() + 5
+        while os.path.exists("/proc/{}".format(pid)) and time.monotonic() < deadline:
+            with open("/proc/{}/stat".format(pid)) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    break  # ended, not yet reaped
+            time.sleep(0.05)
+        alive = False
+        try:
+            with open("/proc/{}/stat".format(pid)) as f:
+                alive = f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            pass
+        if alive:
+            used = run.cpu_seconds(pid)
+            os.kill(pid, signal.SIGKILL)
+            h.check(False, "the program still runs 5 s after the hang-up ({:.2f} s of CPU)"
+                    .format(used))
+    finally:
+        run.close()
+
+
+if __name__ == "__main__":
+    h.main([
+        test_after_the_normal_end,
+        test_after_ctrl_c_while_typing_a_line,
+        test_after_ctrl_c_at_a_choice,
+        test_after_sigterm,
+        test_ends_when_the_terminal_goes_away,
+    ])
