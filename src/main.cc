@@ -19,6 +19,7 @@ int main() {
   FdByteSource input(0);
   FdOutput output(1);
   Screen screen(output, terminalRows());
+  screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
   FailureHandler failure;

@@ -1,7 +1,284 @@
 #include "charts/ahnentafel.h"
 
-namespace korvel {
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-void runAhnentafelChart(Program&) {}
+#include "charts/report.h"
+#include "console/console.h"
+#include "flow/steps.h"
+#include "index/ancestor_index.h"
+#include "paf/person.h"
+#include "paf/records.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::string_view kChartHeading = "                            AHNENTAFEL CHART";
+constexpr int kBannerLead = 29;
+constexpr int kBannerTail = 32;
+constexpr size_t kGenerationField = 5;
+constexpr std::string_view kEndBanner =
+    "+++++++++++++++++++++++++++++++++++ THE END +++++++++++++++++++++++++++++++++++";
+constexpr std::string_view kDeathLead = "                     d:";
+constexpr std::string_view kSpouseLead = "    Spouse: ";
+constexpr std::string_view kPageLead = "                                   Page ";
+
+// A printed page is full once more lines than this stand on it.
+constexpr int kPageLines = 56;
+
+// Numbers from this on do not come from a sound index (the build never
+// reaches them, and a double no longer counts every whole number there).
+// Entries with such numbers, or with no number at all (NaN), are passed
+// over, which keeps the generation number at 53 or below.
+constexpr double kFirstUnsoundNumber = 9007199254740992.0;  // 2^53
+
+// The largest record number the file layer can address.
+constexpr int64_t kMaxEntries = static_cast<int64_t>(Files::kMaxRecordNumber);
+
+// The state of one chart.
+struct Chart {
+  explicit Chart(Program& program) : p(program) {}
+  Program& p;
+  PersonFields fields;
+  int generation = 1;
+  int pageLineCount = 0;
+  int pageNumber = 2;
+  // Reused line buffers, so the loop allocates nothing once they have grown.
+  std::string entry;
+  std::string deathLine;
+};
+
+std::string generationText(int generation) { return numberText(generation); }
+
+// 29 plus signs, " Generation ", the generation text padded to 5 characters
+// and 32 plus signs: 78 characters.
+std::string generationBanner(int generation) {
+  std::string banner(kBannerLead, '+');
+  banner += " Generation ";
+  const std::string text = generationText(generation);
+  banner += text;
+  if (text.size() < kGenerationField) banner.append(kGenerationField - text.size(), ' ');
+  banner.append(kBannerTail, '+');
+  return banner;
+}
+
+// The file's first banner has the generation text without padding: 75
+// characters.
+std::string firstFileBanner(int generation) {
+  std::string banner(kBannerLead, '+');
+  banner += " Generation ";
+  banner += generationText(generation);
+  banner.append(kBannerTail, '+');
+  return banner;
+}
+
+// The death line of the person in chart.fields, or empty when there is
+// nothing to show.
+void buildDeathLine(Chart& chart) {
+  const PersonFields& f = chart.fields;
+  chart.deathLine.clear();
+  if (f.deathDateText.empty() && f.deathPlaceText.empty()) return;
+  chart.deathLine += kDeathLead;
+  chart.deathLine += f.deathDateText;
+  chart.deathLine += ' ';
+  chart.deathLine += f.deathPlaceText;
+}
+
+// One person's line and death line to every destination, in the order the
+// chart prints them.
+void writePersonLines(Chart& chart) {
+  Program& p = chart.p;
+  Console& c = p.console;
+  const bool hasDeath = !chart.deathLine.empty();
+  c.writeLine(chart.entry);
+  writeFileLine(p, chart.entry);
+  if (hasDeath) writeFileLine(p, chart.deathLine);
+  if (hasDeath) c.writeLine(chart.deathLine);
+  if (p.destination.printerOn) {
+    writePrinterLine(p, chart.entry);
+    ++chart.pageLineCount;
+    if (hasDeath) {
+      writePrinterLine(p, chart.deathLine);
+      ++chart.pageLineCount;
+    }
+  }
+}
+
+void pageCheck(Chart& chart) {
+  Program& p = chart.p;
+  if (!p.destination.printerOn || chart.pageLineCount <= kPageLines) return;
+  p.step(step::kAhnenPageCheck);
+  writePrinterLine(p, "\x0c");
+  writePrinterLine(p, "");
+  std::string header(kPageLead);
+  header += ' ';
+  header += numberDigits(chart.pageNumber);
+  header += ' ';
+  writePrinterLine(p, header);
+  writePrinterLine(p, "");
+  chart.pageLineCount = 3;
+  ++chart.pageNumber;
+}
+
+void generationChange(Chart& chart) {
+  Program& p = chart.p;
+  Console& c = p.console;
+  p.step(step::kAhnenGeneration);
+  ++chart.generation;
+  const std::string banner = generationBanner(chart.generation);
+  c.writeLine();
+  c.writeLine(banner);
+  if (p.destination.printerOn) {
+    writePrinterLine(p, "");
+    writePrinterLine(p, banner);
+    // Two lines printed, one counted.
+    ++chart.pageLineCount;
+  }
+  writeFileLine(p, "");
+  writeFileLine(p, banner);
+}
+
+// The spouse of the base person, from the base person's own marriage.
+// Returns whether a spouse line was written.
+bool writeSpouse(Chart& chart, uint8_t sex, int16_t ownMarriage) {
+  Program& p = chart.p;
+  p.step(step::kAhnenSpouse);
+  p.files.close(kMarriagesChannel);
+  p.files.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength,
+                     Access::ReadOnly);
+  const MarriageRecord marriage = readMarriage(p, ownMarriage);
+  int spouseRin = sex == 'M' ? marriage.wifeRin() : marriage.husbandRin();
+  if (spouseRin == 0) return false;
+  // A RIN stored from 32768 up reads as negative; it is taken as the
+  // unsigned value, as the index build takes it.
+  if (spouseRin < 0) spouseRin += 65536;
+  readPersonFields(p, chart.fields, spouseRin);
+  const PersonFields& f = chart.fields;
+  chart.entry.clear();
+  chart.entry += kSpouseLead;
+  chart.entry += f.surnameText;
+  chart.entry += f.givenText1;
+  chart.entry += " (";
+  chart.entry += numberDigits(spouseRin);
+  chart.entry += ")  b:";
+  chart.entry += f.birthDateText;
+  chart.entry += ' ';
+  chart.entry += f.birthPlaceText;
+  buildDeathLine(chart);
+  p.step(step::kAhnenSpousePrint);
+  writePersonLines(chart);
+  return true;
+}
+
+void writeAncestor(Chart& chart, double number, float rin) {
+  Program& p = chart.p;
+  p.step(step::kAhnenEntry);
+  const IndividualRecord record = readIndividual(p, rin);
+  // The record view lives in the channel's buffer; take what is needed
+  // before anything else is read on that channel.
+  const uint8_t sex = record.sex();
+  const int16_t ownMarriage = record.ownMarriage();
+  fillPersonFields(p, chart.fields, record);
+  const PersonFields& f = chart.fields;
+  chart.entry.clear();
+  chart.entry += ' ';
+  chart.entry += numberDigits(number);
+  chart.entry += "  ";
+  chart.entry += f.surnameText;
+  chart.entry += f.givenText1;
+  chart.entry += f.givenText2;
+  chart.entry += " (";
+  chart.entry += numberDigits(rin);
+  chart.entry += ") b:";
+  chart.entry += f.birthDateText;
+  chart.entry += ' ';
+  chart.entry += f.birthPlaceText;
+  buildDeathLine(chart);
+  p.step(step::kAhnenEntryPrint);
+  writePersonLines(chart);
+  // A base person whose marriage names no spouse is finished without a
+  // page check.
+  if (number == 1 && ownMarriage > 0 && !writeSpouse(chart, sex, ownMarriage)) return;
+  pageCheck(chart);
+}
+
+void writeHeading(Chart& chart) {
+  Program& p = chart.p;
+  Console& c = p.console;
+  if (p.destination.printerOn) {
+    p.step(step::kAhnenHeadingPrinter);
+    sendPrinterSetup(p);
+    writePrinterLine(p, "");
+    writePrinterLine(p, "");
+    writePrinterLine(p, "");
+    writePrinterLine(p, kChartHeading);
+    writePrinterLine(p, "");
+    writePrinterLine(p, generationBanner(chart.generation));
+    chart.pageLineCount = 6;
+  }
+  if (p.destination.diskOn) {
+    p.step(step::kAhnenHeadingDisk);
+    writeFileLine(p, kChartHeading);
+    writeFileLine(p, "");
+    writeFileLine(p, firstFileBanner(chart.generation));
+  }
+  p.step(step::kAhnenHeadingScreen);
+  c.writeLine(kChartHeading);
+  c.writeLine();
+  c.writeLine(generationBanner(chart.generation));
+}
+
+void writeEnd(Program& p) {
+  p.step(step::kAhnenEnd);
+  p.console.writeLine();
+  p.console.writeLine(kEndBanner);
+  writeFileLine(p, "");
+  writeFileLine(p, kEndBanner);
+  writePrinterLine(p, "");
+  writePrinterLine(p, kEndBanner);
+}
+
+}  // namespace
+
+void runAhnentafelChart(Program& p) {
+  chooseAhnentafelDestination(p);
+
+  p.step(step::kAhnenOpen);
+  Files& files = p.files;
+  files.close(kIndividualsChannel);
+  files.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength,
+                   Access::ReadOnly);
+  files.close(kNamesChannel);
+  files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
+  files.close(kIndexChannel);
+  files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
+
+  if (p.destination.diskOn) {
+    p.step(step::kAhnenReportFile);
+    openReportFile(p, kAhnentafelReportName);
+  }
+
+  p.console.clear();
+  Chart chart(p);
+  writeHeading(chart);
+
+  // Whole records only; a partial record at the end is not read.
+  int64_t entries = files.length(kIndexChannel) / kIndexEntryLength;
+  if (entries > kMaxEntries) entries = kMaxEntries;
+  for (int64_t i = 1; i <= entries; ++i) {
+    p.step(step::kAhnenReadEntry);
+    const IndexEntry entry = readIndexEntry(p, static_cast<double>(i));
+    const double number = entry.ahnentafelNumber;
+    if (!(number < kFirstUnsoundNumber)) continue;
+    if (number >= std::ldexp(1.0, chart.generation)) generationChange(chart);
+    if (number < std::ldexp(1.0, chart.generation)) writeAncestor(chart, number, entry.rin);
+    p.console.screen().flushIfDue();
+  }
+
+  writeEnd(p);
+  finishReport(p);
+}
 
 }  // namespace korvel

@@ -26,7 +26,8 @@ void chooseAhnentafelDestination(Program& p);
 // the title block; sets p.printerLineCount.  Ends with a cleared screen.
 void chooseDescentDestination(Program& p);
 
-// The title as stored: centred with 38 - length / 2 leading blanks.
+// The title as stored: centred with 38 - length / 2 leading blanks (the
+// half rounded down); a title too long for that starts at the margin.
 std::string centreTitle(std::string_view title);
 
 // Creates the report file p.dataPathUtf8 + fileName on channel 5.
@@ -36,7 +37,10 @@ void openReportFile(Program& p, const std::string& fileName);
 void sendPrinterSetup(Program& p);
 
 // One report line to the file (when diskOn) and the printer (when
-// printerOn), each followed by CR LF.
+// printerOn), each followed by CR LF.  The printer gets the line and its CR
+// LF as one write, so that a printer fault answered with Retry loses exactly
+// that line.  No step number is set here: a failure is shown under the step
+// of the chart that sent the line.
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);
@@ -46,8 +50,8 @@ void writeFileLine(Program& p, std::string_view line);
 void writePrinterLine(Program& p, std::string_view line);
 
 // The report closing: the credit line to the screen, the file and the
-// printer, the printer's form feed and reset, all channels closed.  The
-// restart dialogue follows.
+// printer, the printer's form feed and reset, all channels closed and the
+// printer device let go.  The restart dialogue follows.
 void finishReport(Program& p);
 
 }  // namespace korvel

@@ -11,6 +11,7 @@ namespace {
 
 // The glyph of every code page 437 byte.  Byte 0 is a blank; 1 to 31 and 127
 // are the pictures the IBM PC showed for them.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -46,6 +47,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■',
     U'\u00A0',
 };
+// clang-format on
 
 // Characters that a keyboard or a pasted text may give for a glyph whose
 // code page 437 form was meant: Greek letters that look like the ones in the
@@ -77,7 +79,6 @@ const ReverseTable& reverseTable() {
   static const ReverseTable table;
   return table;
 }
-
 
 }  // namespace
 
@@ -130,7 +131,7 @@ int utf8Continuations(uint8_t lead, uint8_t& low, uint8_t& high) {
   high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
   if (lead >= 0xE0 && lead <= 0xEF) {
-    if (lead == 0xE0) low = 0xA0;  // shorter forms are overlong
+    if (lead == 0xE0) low = 0xA0;   // shorter forms are overlong
     if (lead == 0xED) high = 0x9F;  // surrogates are not characters
     return 2;
   }

@@ -127,6 +127,10 @@ void Screen::placeCursor(int row, int column) {
 }
 
 void Screen::clear() {
+  if (resizeCheck_ != nullptr) {
+    const int rows = resizeCheck_();
+    if (rows > 0) pendingRows_ = rows;
+  }
   if (pendingRows_ > 0 && pendingRows_ != rows_) {
     rows_ = pendingRows_;
     cells_.assign(static_cast<size_t>(rows_) * kColumns, Cell{});

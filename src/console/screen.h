@@ -82,6 +82,10 @@ class Screen {
 
   // The row count to use from the next clear() on (the terminal was resized).
   void setRowsAtNextClear(int rows) { pendingRows_ = rows; }
+  // Asked at every clear(): the terminal's new row count when it has been
+  // resized, else 0.  The model takes a new size only on a cleared screen,
+  // where nothing depends on the old one.
+  void setResizeCheck(int (*check)()) { resizeCheck_ = check; }
 
   const Cell& cell(int row, int column) const;
   // The characters of a row, trailing blanks removed.
@@ -106,6 +110,7 @@ class Screen {
   Output& out_;
   int rows_;
   int pendingRows_ = 0;
+  int (*resizeCheck_)() = nullptr;
   std::vector<Cell> cells_;
   int row_ = 1;
   int column_ = 1;

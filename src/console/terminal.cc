@@ -97,7 +97,7 @@ void onExit() { TerminalSession::restore(); }
 void installHandler(int signal, void (*handler)(int), int flags, bool keepIgnored) {
   struct sigaction old;
   if (keepIgnored && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  struct sigaction action{};
+  struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
@@ -126,7 +126,7 @@ int FdByteSource::readByte(int timeoutMs) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
-    struct pollfd watch{fd_, POLLIN, 0};
+    struct pollfd watch = {fd_, POLLIN, 0};
     const int ready = ::poll(&watch, 1, timeoutMs < 0 ? -1 : remainingMs(deadline));
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) {
@@ -177,7 +177,7 @@ void FdOutput::write(std::string_view bytes) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Standard output was left non-blocking by someone: wait until it
       // takes bytes again.
-      struct pollfd watch{fd_, POLLOUT, 0};
+      struct pollfd watch = {fd_, POLLOUT, 0};
       if (::poll(&watch, 1, -1) < 0 && errno != EINTR) return;
       if (gPendingSignal != 0) return;
       continue;
@@ -223,7 +223,7 @@ void TerminalSession::restore() {
 
 int terminalRows() {
   for (int fd : {kOutputFd, kInputFd}) {
-    struct winsize size{};
+    struct winsize size = {};
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   }
   return Screen::kDefaultRows;

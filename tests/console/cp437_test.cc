@@ -26,12 +26,14 @@ TEST(Cp437Test, GlyphsAtKnownPlaces) {
     uint8_t byte;
     char32_t glyph;
   } cases[] = {
-      {0x00, U' '},  {0x01, U'☺'},      {0x03, U'♥'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'},
-      {0x20, U' '},  {0x41, U'A'},      {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'},
-      {0x8F, U'Å'},  {0x9A, U'Ü'},      {0x9E, U'₧'}, {0x9F, U'ƒ'}, {0xA5, U'Ñ'}, {0xAF, U'»'},
-      {0xB0, U'░'},  {0xB3, U'│'},      {0xBF, U'┐'}, {0xC4, U'─'}, {0xCD, U'═'}, {0xD9, U'┘'},
-      {0xDB, U'█'},  {0xDF, U'▀'},      {0xE0, U'α'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEF, U'∩'},
-      {0xF9, U'∙'},  {0xFA, U'·'},      {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      // clang-format off
+      {0x00, U' '}, {0x01, U'☺'}, {0x03, U'♥'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x1F, U'▼'},
+      {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'},
+      {0x8F, U'Å'}, {0x9A, U'Ü'}, {0x9E, U'₧'}, {0x9F, U'ƒ'}, {0xA5, U'Ñ'}, {0xAF, U'»'},
+      {0xB0, U'░'}, {0xB3, U'│'}, {0xBF, U'┐'}, {0xC4, U'─'}, {0xCD, U'═'}, {0xD9, U'┘'},
+      {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'α'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEF, U'∩'},
+      {0xF9, U'∙'}, {0xFA, U'·'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<uint32_t>(cp437ToUnicode(c.byte)), static_cast<uint32_t>(c.glyph))
@@ -72,9 +74,9 @@ TEST(Cp437Test, WritesUtf8) {
     std::string utf8;
   } cases[] = {
       {"Smith, Anna", "Smith, Anna"},
-      {"M\x81ller", "M\xc3\xbcller"},                // ü, two bytes
+      {"M\x81ller", "M\xc3\xbcller"},                            // ü, two bytes
       {"\xb0\xc9\xcd", "\xe2\x96\x91\xe2\x95\x94\xe2\x95\x90"},  // ░╔═, three bytes
-      {std::string("\x1b[2J\0", 5), "\xe2\x86\x90[2J "},          // ←[2J and a blank
+      {std::string("\x1b[2J\0", 5), "\xe2\x86\x90[2J "},         // ←[2J and a blank
       {"\x7f\x0d\x0a", "\xe2\x8c\x82\xe2\x99\xaa\xe2\x97\x99"},  // ⌂♪◙
       {"\xff", "\xc2\xa0"},
   };
@@ -92,21 +94,25 @@ TEST(Cp437Test, ReadsUtf8WithQuestionMarksForWhatHasNoCode) {
     std::string cp437;
   } cases[] = {
       {"abc\r\n", "abc\r\n"},
-      {"\xc3\xa9t\xc3\xa9", "\x82t\x82"},           // été
-      {"\xe2\x99\xa5", "\x03"},                      // a pasted ♥ is byte 3 in a text
-      {"\xce\xb2", "\xe1"},                          // Greek beta for sharp s
-      {"\xe2\x82\xac", "?"},                         // €
-      {"\xf0\x9f\x98\x80", "?"},                     // emoji
-      {"\xc2\x85", "?"},                             // a C1 control
+      {"\xc3\xa9t\xc3\xa9", "\x82t\x82"},  // été
+      {"\xe2\x99\xa5", "\x03"},            // a pasted ♥ is byte 3 in a text
+      {"\xce\xb2", "\xe1"},                // Greek beta for sharp s
+      {"\xe2\x82\xac", "?"},               // €
+      {"\xf0\x9f\x98\x80", "?"},           // emoji
+      {"\xc2\x85", "?"},                   // a C1 control
       {"\xff\xfe", "??"},
-      {"a\xc3", "a?"},                               // cut off at the end
-      {"\xc3" "a", "?a"},                            // cut off by a letter, which stays
-      {"\xe2\x82" "a", "?a"},
-      {"\xc0\xaf", "??"},                            // overlong "/"
-      {"\xe0\x80\x80", "???"},                       // overlong NUL
-      {"\xed\xa0\x80", "???"},                       // a surrogate
-      {"\xf4\x90\x80\x80", "????"},                  // beyond U+10FFFF
-      {"\xbf", "?"},                                 // a stray continuation byte
+      {"a\xc3", "a?"},  // cut off at the end
+      {"\xc3"
+       "a",
+       "?a"},  // cut off by a letter, which stays
+      {"\xe2\x82"
+       "a",
+       "?a"},
+      {"\xc0\xaf", "??"},            // overlong "/"
+      {"\xe0\x80\x80", "???"},       // overlong NUL
+      {"\xed\xa0\x80", "???"},       // a surrogate
+      {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF
+      {"\xbf", "?"},                 // a stray continuation byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hex(utf8ToCp437(c.utf8)), hex(c.cp437)) << "input: " << hex(c.utf8);

@@ -88,6 +88,7 @@ struct KeyCase {
 };
 
 TEST(KeyReaderTest, DecodesByteSequencesIntoKeys) {
+  // clang-format off
   const KeyCase cases[] = {
       // Plain characters, controls included, pass unchanged.
       {{"Aq 1"}, "Aq<20>1"},
@@ -142,6 +143,7 @@ TEST(KeyReaderTest, DecodesByteSequencesIntoKeys) {
       {{"\xe2\x82", "\xac"}, "??"},    // a pause inside a character
       {{"\xe2\x82"}, "?"},             // the input ends inside a character
   };
+  // clang-format on
   for (const auto& c : cases) {
     BurstSource source(c.bursts);
     KeyReader reader(source);
@@ -182,12 +184,11 @@ TEST(KeyReaderTest, DropsOneLineFeedRightAfterAnAnswer) {
     std::string keys;
   };
   const DropCase cases[] = {
-      {{"\nq"}, "q"},                 // the LF of a script's "E\n"
-      {{"\n", "q"}, "q"},             // ... also when it comes later
-      {{"\n\n"}, "<0a>"},             // only one
-      {{"q\n"}, "q<0a>"},             // any other byte clears the rule
-      {{"\r\n"}, "<0d><0a>"},
-      {{"\x1b[A\n"}, "<X><0a>"},
+      {{"\nq"}, "q"},      // the LF of a script's "E\n"
+      {{"\n", "q"}, "q"},  // ... also when it comes later
+      {{"\n\n"}, "<0a>"},  // only one
+      {{"q\n"}, "q<0a>"},  // any other byte clears the rule
+      {{"\r\n"}, "<0d><0a>"}, {{"\x1b[A\n"}, "<X><0a>"},
   };
   for (const auto& c : cases) {
     BurstSource source(c.bursts);

@@ -1,11 +1,10 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -92,7 +91,8 @@ TEST(FdByteSourceTest, BlocksUntilAByteComes) {
 void markTerminated(int) { gPendingSignal = SIGTERM; }
 
 TEST(FdByteSourceTest, ATerminatingSignalEndsTheWait) {
-  struct sigaction action{}, old{};
+  struct sigaction action = {};
+  struct sigaction old = {};
   action.sa_handler = markTerminated;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART, as the terminal session installs it

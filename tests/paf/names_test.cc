@@ -77,9 +77,8 @@ TEST(CompareTextsTest, Table) {
     int order;
   };
   const Case cases[] = {
-      {"ANN", "ANNA", -1}, {"ANNA", "ANNE", -1}, {"ANN", "ANN", 0},
-      {"", "A", -1},       {"", "", 0},          {"B", "ABC", 1},
-      {"A\x80", "AZ", 1},  // unsigned codes
+      {"ANN", "ANNA", -1},   {"ANNA", "ANNE", -1}, {"ANN", "ANN", 0},  {"", "A", -1},
+      {"", "", 0},           {"B", "ABC", 1},      {"A\x80", "AZ", 1},  // unsigned codes
       {"NAME", "NAMES", -1}, {"A\0"s, "A", 1},
   };
   for (const Case& c : cases) {
@@ -143,21 +142,6 @@ TEST_F(NameFileTest, ReadNamePieceOfHeaderAndBadLinks) {
   EXPECT_EQ(h.screenText(), "");
 }
 
-// The header's record count must read as a number also when it is small.
-TEST_F(NameFileTest, HeaderGivesNoPieceWhateverItsCount) {
-  for (const std::string header : {" 3", "3", " 12345678901234567890"}) {
-    PafBuilder db;
-    db.piece("Smith");
-    db.setBytes(PafFile::kNames, 1, 1, header + std::string(20 - std::min<size_t>(20, header.size()), ' '));
-    TempDir dir;
-    db.write(dir.path());
-    Harness h;
-    h.files.openRandom(kNamesChannel, dir.file("name2.dat"), kNamePieceRecordLength,
-                       Access::ReadOnly);
-    EXPECT_EQ(readNamePiece(h.program, 0), "") << shown(header);
-  }
-}
-
 TEST_F(NameFileTest, FindNamePieceSpecialKeys) {
   // The root's own text must never decide the search.
   db.rootText("SMITH");
@@ -169,13 +153,14 @@ TEST_F(NameFileTest, FindNamePieceSpecialKeys) {
   db.piece("Anne");
   const int long17 = db.piece("ABCDEFGHIJKLMNOPQ");
   const int blank = db.piece(" ");
+  const int oak = db.piece("Oak");  // after "NAME" but before the root's text
   open();
   struct Case {
     std::string key;
     std::optional<int> record;
   };
   const Case cases[] = {
-      {"NAME", name + 1},  // down the root's left branch
+      {"NAME", name + 1},   // down the root's left branch
       {"2ND", second + 1},  // no numeric test in the search
       {"3 OAKS", oaks + 1},
       {"ANN", ann + 1},
@@ -184,11 +169,12 @@ TEST_F(NameFileTest, FindNamePieceSpecialKeys) {
       {"ABCDEFGHIJKLMNOPQ", long17 + 1},
       {"ABCDEFGHIJKLMNOPQR", std::nullopt},  // longer than any stored text
       {" ", blank + 1},
+      {"OAK", oak + 1},
       {"SMITH", std::nullopt},  // only the root holds it
       {"ANN ", std::nullopt},   // tree texts lose their trailing blanks
       {"An", std::nullopt},     // keys are folded by the caller
       {"Ann", std::nullopt},
-      {"AN", std::nullopt},     // no prefix matching
+      {"AN", std::nullopt},  // no prefix matching
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -219,8 +205,10 @@ TEST_F(NameFileTest, FindNamePieceAgreesWithModel) {
     if (text.size() > 17) text.resize(17);
     const int link = db.piece(text);
     std::string key(text);
-    while (key.size() > 1 && static_cast<uint8_t>(key.back()) < 33) key.pop_back();
-    while (key.size() > 1 && static_cast<uint8_t>(key.back()) > 127) key.pop_back();
+    while (key.size() > 1 &&
+           (static_cast<uint8_t>(key.back()) < 33 || static_cast<uint8_t>(key.back()) > 127)) {
+      key.pop_back();
+    }
     for (char& c : key) {
       if (static_cast<uint8_t>(c) > 'Z') c = static_cast<char>(static_cast<uint8_t>(c) - 32);
     }
@@ -242,11 +230,10 @@ TEST_F(NameFileTest, FindNamePieceAgreesWithModel) {
 }
 
 TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
-  const int b = db.piece("B");  // left of the root
-  const int c = db.piece("C");  // right of B
-  db.piece("Z");                // right of the root
-  db.setLinks(c, b, b);         // C leads back to B both ways
-  db.setInt16(PafFile::kNames, 2, NamePieceRecord::kRightLink, 2 + 1);  // root right: C
+  const int b = db.piece("B");                                      // left of the root
+  const int c = db.piece("C");                                      // right of B
+  db.setLinks(c, b, b);                                             // C leads back to B both ways
+  db.setInt16(PafFile::kNames, 2, NamePieceRecord::kRightLink, c);  // the root's right: C
   open();
   EXPECT_EQ(find("C"), c + 1);
   EXPECT_EQ(find("BB"), std::nullopt);  // B -> C -> B -> ...

@@ -53,7 +53,9 @@ class Run:
         # A trapped SIGINT (not an ignored one, which the program would
         # inherit) keeps the wrapper alive after Ctrl-C to record the
         # settings.
-        script = "trap : INT; stty -g > {b}; {pre}\n{k}; status=$?; stty -g > {a}; exit $status".format(
+        script = (
+            "trap : INT; stty -g > {b}; {pre}\n"
+            "{k}; status=$?; stty -g > {a}; exit $status").format(
             b=shlex.quote(self._before),
             a=shlex.quote(self._after),
             pre=before_start,

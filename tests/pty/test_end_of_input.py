@@ -48,8 +48,8 @@ def test_a_script_drives_the_program_to_its_normal_end(korvel):
     work = tempfile.mkdtemp(prefix="korvel-pipe-")
     try:
         data = h.make_data_dir(work)
-        # The path as a line (LF or CR LF), then single-key answers: Quit,
-        # Quit, Keep.  The line end of each key answer is not a key.
+        # The path as a line, then the single-key answers Quit, Quit, Keep,
+        # each followed by a line end as a script writes it (LF or CR LF).
         for ending in (b"\n", b"\r\n"):
             script = data.encode() + ending + b"q" + ending + b"q" + ending + b"k" + ending
             status, output, _ = h.run_plain(korvel, script, timeout=LIMIT)

@@ -2,11 +2,14 @@
 -g) after the run equal those before it, its own colours are back and the
 cursor is visible.  Checked after the normal end (Q, Q, K), after Ctrl-C
 while a line is being typed and while a single key is awaited, and after
-SIGTERM.  When the terminal goes away (its other end is closed) the program
+SIGTERM.  While the program runs the terminal is in raw mode, with Ctrl-C
+still raising SIGINT but the suspend and quit characters off (a suspended
+program would leave the terminal raw).  When the terminal goes away (its other end is closed) the program
 ends by itself instead of waiting or spinning."""
 
 import os
 import signal
+import termios
 import sys
 import time
 
@@ -22,6 +25,33 @@ def reach_choice(run):
     run.send(data.encode() + b"\r")
     run.wait_for_text("Press <R>e-enter or <Q>uit", timeout=5)
     run.settle()
+
+
+def test_raw_mode_while_waiting(korvel):
+    run = h.Run(korvel)
+    try:
+        reach_choice(run)
+        # The master side of a pty reads the settings of the terminal.
+        iflag, _, _, lflag, _, _, cc = termios.tcgetattr(run.child.child_fd)
+        wrong = []
+        for name, flags, flag, wanted in (
+                ("ECHO", lflag, termios.ECHO, False),
+                ("ICANON", lflag, termios.ICANON, False),
+                ("IEXTEN", lflag, termios.IEXTEN, False),
+                ("ISIG", lflag, termios.ISIG, True),
+                ("IXON", iflag, termios.IXON, False),
+                ("ICRNL", iflag, termios.ICRNL, False)):
+            if bool(flags & flag) != wanted:
+                wrong.append("{} should be {}".format(name, "on" if wanted else "off"))
+        disabled = os.fpathconf(run.child.child_fd, "PC_VDISABLE")
+        for name, index in (("VSUSP", termios.VSUSP), ("VQUIT", termios.VQUIT)):
+            value = cc[index]
+            value = value[0] if isinstance(value, bytes) else value
+            if value != disabled:
+                wrong.append("{} should be disabled, it is {!r}".format(name, value))
+        h.check(not wrong, "terminal settings while the program waits: " + "; ".join(wrong))
+    finally:
+        run.close()
 
 
 def test_after_the_normal_end(korvel):
@@ -110,6 +140,7 @@ def test_ends_when_the_terminal_goes_away(korvel):
 
 if __name__ == "__main__":
     h.main([
+        test_raw_mode_while_waiting,
         test_after_the_normal_end,
         test_after_ctrl_c_while_typing_a_line,
         test_after_ctrl_c_at_a_choice,

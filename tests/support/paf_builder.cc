@@ -26,9 +26,9 @@ std::string comparisonForm(std::string_view text) {
 
 // Unsigned codes, the shorter text first when one begins the other.
 bool sortsAfter(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(
-      b.begin(), b.end(), a.begin(), a.end(),
-      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
+  return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
+    return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+  });
 }
 
 constexpr std::string_view kRootKey = "NAME";
@@ -246,8 +246,8 @@ void PafBuilder::insertIntoTree(int link) {
   // Links changed by setLinks() may run in a circle.
   for (size_t steps = 0; steps <= names_.size(); ++steps) {
     const bool right = sortsAfter(key, at == 1 ? std::string(kRootKey) : keys_[at - 1]);
-    uint8_t* field = names_[at - 1].data() +
-                     (right ? NamePieceRecord::kRightLink : NamePieceRecord::kLeftLink);
+    uint8_t* field =
+        names_[at - 1].data() + (right ? NamePieceRecord::kRightLink : NamePieceRecord::kLeftLink);
     const int next = decodeInt16(field);
     if (next <= 0) {
       putInt16(field, link);

@@ -11,42 +11,63 @@
 //                        .rin();                                  // 1
 //   const int mary = db.person("Jones", "Mary", "", 'F').rin();   // 2
 //   const int m = db.marriage(john, mary).on(date(1912)).at({"Leeds"}).mrin();  // 1
-//   db.parents(db.person("Smith", "Ann").rin(), m);
+//   db.parents(db.person("Smith", "Ann", "", 'F'), m);          // RIN 3, child of m
 //   db.write(dir.path());                       // indiv2.dat, marr2.dat, name2.dat
+//   openPafFiles(h.files, dir.path());          // channels 1, 2, 3, read-only
+//
+// The pieces of the API:
+//   - person(surname, given1, given2, sex) adds an individual and returns a
+//     PersonRef: born(), died(), secondDate(), sex(), ownMarriage(),
+//     parentsMarriage(), and raw rawLink(), int16At(), byteAt(), dateAt();
+//     rin() (or the handle itself, which converts to int) is its RIN.
+//   - marriage(husband, wife) returns a MarriageRef: on(), at(), int16At(),
+//     byteAt(); mrin() is its MRIN.  parents(child, mrin) links a child.
+//   - date(year, month, day, qualifier, dualOffset) packs a date; rawDate()
+//     gives the four bytes as they are; kNoDate is the empty field.
+//   - piece(text) stores a piece (once) and gives its link; unlinkedPiece()
+//     stores one outside the tree; linkOf() finds the link of a stored text.
+//   - rootText(), highestRin(), setLinks() change what the layout writes;
+//     setByte(), setBytes(), setInt16(), append(), truncate() damage the
+//     files after the layout.
+//   - build() and bytes() give the files in memory; write() writes them, in
+//     lower or upper case names.
 //
 // What the files hold:
 //
 // INDIV2.DAT: record 1 is the header, record RIN + 1 the individual with that
 //   RIN; RINs are handed out 1, 2, 3, ... in order of person() calls.  The
-//   header is blanks with highestRin in bytes 1 to 10 as " <digits>" (a blank,
-//   the decimal digits, blanks up to byte 10), e.g. " 12".  highestRin is the
-//   number of individuals unless highestRin() overrides it.  Bytes that the
-//   program does not read are 0.
+//   header is 92 blanks with highestRin in bytes 1 to 10 (0-based) as a blank
+//   and the decimal digits: highestRin 12 makes the header begin "  12" (a
+//   blank at byte 0, a blank at byte 1, the digits from byte 2).  highestRin
+//   is the number of individuals unless highestRin() overrides it.  Bytes of
+//   an individual that the program does not read are 0.
 //
-// MARR2.DAT: record 1 is the header (" <count>" from byte 1, blanks), record
-//   MRIN + 1 the marriage; MRINs are 1, 2, 3, ... in order of marriage().
+// MARR2.DAT: record 1 is the header, made like the others (the number of
+//   marriages from byte 1); record MRIN + 1 is the marriage; MRINs are 1, 2,
+//   3, ... in order of marriage() calls.
 //
-// NAME2.DAT: record 1 is the header: a blank, then in bytes 1 to 20 the number
-//   of records of the file (header and root included) as " <digits>", padded
-//   with blanks.  Its text bytes (2 to 18) therefore begin with the digits, so
-//   link 0 reads as a number and gives no piece.  Record 2 is the root of the
-//   name tree; its own text ("NAME" unless rootText() says otherwise) takes no
-//   part in a search.  Every distinct piece text (names and places alike) is
-//   stored once, in order of first use, from record 3 on, and is linked into
-//   the tree as it is added: at the root by comparison with "NAME" (greater
-//   goes right, otherwise left), below it by comparison with each record's
-//   text; the comparison form of a text is foldToUpper(trimPieceText(text)),
-//   exactly what the search uses.  A text whose comparison form equals one
-//   already in the tree goes to the left of it; the search finds only the
-//   first of such texts.  Texts are padded with blanks to 17 bytes.
-//   Individuals and marriages refer to a piece by its link: record number - 1.
-//   Texts that are added in sorted order make a tree as deep as they are
-//   many, as in a real file.
+// NAME2.DAT: record 1 is the header: 21 blanks with, in bytes 1 to 20, a blank
+//   and the number of records of the file (header and root included), e.g.
+//   "  9" followed by blanks.  Its text bytes (2 to 18) therefore begin with
+//   the digits, so link 0 reads as a number and gives no piece.  Record 2 is
+//   the root of the name tree; its own text ("NAME" unless rootText() says
+//   otherwise) takes no part in a search.  Every distinct piece text (names
+//   and places alike) is stored once, in order of first use, from record 3 on
+//   (link 2, 3, ...), and is linked into the tree as it is added: at the root
+//   by comparison with "NAME" (greater goes right, otherwise left), below it
+//   by comparison with each record's text; the comparison form of a text is
+//   foldToUpper(trimPieceText(text)), what the search uses (the builder keeps
+//   its own copy of these rules, so it does not share a fault with the code
+//   under test).  A text whose comparison form equals one already in the tree
+//   goes to the left of it; the search finds only the first of such texts.
+//   Texts are padded with blanks to 17 bytes; to store other filler, put it
+//   in the text ("Smith\0").  Individuals and marriages refer to a piece by
+//   its link: record number - 1.  Texts that are added in sorted order make a
+//   tree as deep as they are many, as in a real file.
 //
 // Texts are bytes (code page 437 as stored by PAF); an empty text means "no
 // piece" and stores link 0.  A text longer than 17 bytes is refused with
-// std::length_error, so a test that needs a piece of exactly 17 characters
-// says so.
+// std::length_error, as are more pieces or records than 16-bit numbers reach.
 //
 // Damaged data: every field can be given a raw value (rawLink(), int16At(),
 // byteAt() on a person or marriage), and any byte of any record, headers
@@ -61,6 +82,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/files.h"
@@ -91,6 +113,8 @@ constexpr DateBytes kNoDate = {0, 0, 0, 0};
 // Up to three place pieces, e.g. {"Dover", "", "Kent"}; an empty piece is
 // link 0.
 struct Place {
+  Place(std::string first = "", std::string second = "", std::string third = "")
+      : piece1(std::move(first)), piece2(std::move(second)), piece3(std::move(third)) {}
   std::string piece1;
   std::string piece2;
   std::string piece3;
@@ -249,10 +273,10 @@ class PafBuilder {
   void storePlace(uint8_t* record, int firstOffset, const Place& where);
   std::string layOut(PafFile file) const;
 
-  std::vector<IndividualBytes> individuals_;  // [0] is RIN 1
-  std::vector<MarriageBytes> marriages_;      // [0] is MRIN 1
-  std::vector<PieceBytes> names_;             // [0] is the root, link 1
-  std::vector<std::string> keys_;             // comparison form, parallel to names_
+  std::vector<IndividualBytes> individuals_;       // [0] is RIN 1
+  std::vector<MarriageBytes> marriages_;           // [0] is MRIN 1
+  std::vector<PieceBytes> names_;                  // [0] is the root, link 1
+  std::vector<std::string> keys_;                  // comparison form, parallel to names_
   std::map<std::string, int, std::less<>> links_;  // text -> link
   int highestRin_ = -1;                            // -1: the number of individuals
   std::vector<Edit> edits_;

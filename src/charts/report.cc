@@ -1,0 +1,180 @@
+#include "charts/report.h"
+
+#include "flow/steps.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Where the centred title starts: a title of n characters gets
+// kTitleCentre - n / 2 leading blanks.
+constexpr size_t kTitleCentre = 38;
+
+// The printer set-up: 12 characters per inch, left margin at column 10,
+// right margin at column 90 (the bytes 10 and 90 are margin values).
+constexpr std::string_view kCondensed = "\x1b:";
+constexpr std::string_view kLeftMargin = "\x1bl\x0a";
+constexpr std::string_view kRightMargin = "\x1bQZ";
+
+// The printer reset: 10 characters per inch, left margin back to 0.
+constexpr std::string_view kNormalPitch = "\x12";
+constexpr std::string_view kNoLeftMargin{"\x1bl\x00", 3};
+
+constexpr std::string_view kFormFeedLine = "\x0c";
+
+}  // namespace
+
+const char* const kCreditLine = "     Produced by KORVEL, charts from PAF 2 data";
+
+void chooseAhnentafelDestination(Program& p) {
+  Console& c = p.console;
+  p.step(step::kAhnenDestination);
+  c.clear();
+  c.writeLine();
+  c.writeLine();
+  c.moveToColumn(10);
+  c.writePrompt({"Output to <", "P", ">rinter, <", "D", ">isk file, <", "B", ">oth, or <", "N",
+                 ">either ? "});
+  c.writeLine();
+  // Any key answers; one that is not among the four letters means neither.
+  const Key key = c.waitKey();
+  p.destination = ReportDestination{};
+  if (key.kind != Key::Kind::Char) return;
+  switch (key.code) {
+    case 'P':
+    case 'p':
+      p.destination.printerOn = true;
+      break;
+    case 'D':
+    case 'd':
+      p.destination.diskOn = true;
+      break;
+    case 'B':
+    case 'b':
+      p.destination.diskOn = true;
+      p.destination.printerOn = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void chooseDescentDestination(Program& p) {
+  Console& c = p.console;
+  p.step(step::kDescentDestination);
+  c.writeLine();
+  c.moveToColumn(7);
+  // "B" has no ">" after it in this prompt.
+  c.writePrompt({"Send output to <", "D", ">isk file, <", "P", ">rinter, <", "B", "oth, or <", "N",
+                 ">either ? "});
+  const int choice = c.waitChoice("DdPpBbNn");
+  p.destination = ReportDestination{};
+  enum { kDisk = 1, kPrinter = 2, kBoth = 3, kNeither = 4 };
+  if (choice == kDisk || choice == kBoth) {
+    p.step(step::kDescentReportFile);
+    c.writeLine();
+    c.moveToColumn(15);
+    c.write("Disk File will be ");
+    c.setColour(kBright);
+    c.write(p.dataPath + kDescentReportShownName);
+    c.writeLine();
+    c.setColour(kNormal);
+    openReportFile(p, kDescentReportName);
+    p.destination.diskOn = true;
+    p.destination.printerOn = choice == kBoth;
+  } else if (choice == kPrinter) {
+    p.destination.printerOn = true;
+  }
+  if (choice != kNeither) {
+    p.step(step::kDescentTitle);
+    c.writeLine();
+    c.writeLine();
+    c.moveToColumn(15);
+    c.write("Enter Title of Chart : ");
+    const std::string title = centreTitle(c.readLine());
+    writeFileLine(p, title);
+    writeFileLine(p, " ");
+    if (p.destination.printerOn) {
+      p.step(step::kDescentPrinterWait);
+      c.writeLine();
+      c.moveToColumn(15);
+      c.write("Press any key when printer is ready ");
+      c.waitKey();
+      p.step(step::kDescentTitleBlock);
+      writePrinterLine(p, "");
+      writePrinterLine(p, "");
+      writePrinterLine(p, "");
+      writePrinterLine(p, title);
+      writePrinterLine(p, "");
+      p.printerLineCount = 5;
+    }
+  }
+  c.clear();
+}
+
+std::string centreTitle(std::string_view title) {
+  const size_t half = title.size() / 2;
+  // A title of 76 characters or more has no room left for centring and
+  // starts at the margin.
+  const size_t blanks = half < kTitleCentre ? kTitleCentre - half : 0;
+  std::string centred(blanks, ' ');
+  centred.append(title);
+  return centred;
+}
+
+void openReportFile(Program& p, const std::string& fileName) {
+  p.files.openOutput(kReportChannel, p.dataPathUtf8 + fileName);
+}
+
+void sendPrinterSetup(Program& p) {
+  writePrinter(p, kCondensed);
+  writePrinter(p, kLeftMargin);
+  writePrinter(p, kRightMargin);
+}
+
+void writeReportLine(Program& p, std::string_view line) {
+  writeFileLine(p, line);
+  writePrinterLine(p, line);
+}
+
+void writePrinter(Program& p, std::string_view bytes) {
+  if (p.destination.printerOn) p.printer.write(bytes);
+}
+
+void writeFileLine(Program& p, std::string_view line) {
+  if (!p.destination.diskOn) return;
+  p.files.writeText(kReportChannel, line);
+  p.files.writeText(kReportChannel, kLineEnd);
+}
+
+void writePrinterLine(Program& p, std::string_view line) {
+  if (!p.destination.printerOn) return;
+  // One write per line, so that a printer fault loses exactly this line.
+  std::string bytes;
+  bytes.reserve(line.size() + kLineEnd.size());
+  bytes.append(line);
+  bytes.append(kLineEnd);
+  p.printer.write(bytes);
+}
+
+void finishReport(Program& p) {
+  Console& c = p.console;
+  p.step(step::kClosing);
+  c.writeLine();
+  c.writeLine(kCreditLine);
+  p.step(step::kClosingCredit);
+  writeFileLine(p, "");
+  writeFileLine(p, kCreditLine);
+  writePrinterLine(p, "");
+  writePrinterLine(p, kCreditLine);
+  writePrinterLine(p, kFormFeedLine);
+  p.step(step::kClosingReset);
+  writePrinter(p, kNormalPitch);
+  writePrinter(p, kNoLeftMargin);
+  p.step(step::kClosingChannels);
+  for (int channel = 1; channel <= Files::kChannels; ++channel) p.files.close(channel);
+  p.printer.release();
+}
+
+}  // namespace korvel
