@@ -62,6 +62,9 @@ std::string readNamePiece(Program& p, int link) {
   p.step(step::kPieceTrim);
   std::string text = trimPieceText(record.pieceText());
   p.step(step::kPieceDone);
+  // A link past the end of the file reads a record of zero bytes, which
+  // trims to a single 0 byte: no piece, rather than a 0 byte in a report.
+  if (text.size() == 1 && text[0] == '\0') return {};
   return text;
 }
 

@@ -60,9 +60,9 @@ TEST(MenuTest, SameDataBaseTestsTheFileAgain) {
   TempDir dir;
   writeMinimalDatabase(dir);
   Harness h;
-  // Build an index, leave the menu through the restart of a quick chart:
-  // the A chart stub returns at once; the restart dialogue follows.
-  h.line(dir.path()).line("").line("1").key("a");
+  // Build an index, show the Ahnentafel chart on the screen only; the
+  // restart dialogue follows.
+  h.line(dir.path()).line("").line("1").key("a").key("n");
   h.input.onStarved = [&] {
     static bool once = false;
     if (once) return;
@@ -80,7 +80,7 @@ TEST(MenuTest, SameDataBaseAsksAboutTheExistingIndex) {
   TempDir dir;
   writeMinimalDatabase(dir);
   Harness h;
-  h.line(dir.path()).line("").line("1").key("a").key("S").key("E").key("q");
+  h.line(dir.path()).line("").line("1").key("a").key("n").key("S").key("E").key("q");
   EXPECT_EQ(h.run(), kExitNormal);
   EXPECT_NE(h.output.bytes_.find("There is an existing index file for "), std::string::npos);
 }
@@ -95,7 +95,7 @@ TEST(MenuTest, KeepAndErase) {
     writeMinimalDatabase(dir);
     const std::string before = bytesOf(dir);
     Harness h;
-    h.line(dir.path()).line("").line("1").key("a").key("q").key("x").key(c.key);
+    h.line(dir.path()).line("").line("1").key("a").key("n").key("q").key("x").key(c.key);
     EXPECT_EQ(h.run(), kExitNormal) << c.key;
     EXPECT_EQ(dir.exists("korvel.idx"), c.indexStays) << c.key;
     EXPECT_EQ(bytesOf(dir), before);
@@ -110,7 +110,7 @@ TEST(MenuTest, EraseOfAMissingIndexSaysNothing) {
   TempDir dir;
   writeMinimalDatabase(dir);
   Harness h;
-  h.line(dir.path()).line("").line("1").key("a");
+  h.line(dir.path()).line("").line("1").key("a").key("n");
   h.input.onStarved = [&] {
     static bool once = false;
     if (once) return;

@@ -137,8 +137,9 @@ TEST_F(NameFileTest, ReadNamePieceOfHeaderAndBadLinks) {
   EXPECT_EQ(read(0), "");  // the header holds the record count
   EXPECT_EQ(read(-1), "");
   EXPECT_EQ(read(-32768), "");
-  // Beyond the end of the file a record reads as zeros: no failure.
-  EXPECT_EQ(read(32767), "\0"s);
+  // Beyond the end of the file a record reads as zeros: no failure, and no
+  // piece rather than a 0 byte.
+  EXPECT_EQ(read(32767), "");
   EXPECT_EQ(h.screenText(), "");
 }
 

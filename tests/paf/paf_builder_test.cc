@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "paf/records.h"
@@ -75,6 +76,23 @@ TEST(PafBuilderTest, Layout) {
   EXPECT_EQ(marriage.husbandRin(), john);
   EXPECT_EQ(marriage.wifeRin(), mary);
   EXPECT_EQ(marriage.marriagePlace(1), dover);
+}
+
+// Pieces are linked in as a walk down the tree would link them, equal
+// comparison forms included.  Setting the root's links to what they are
+// makes the builder walk; both ways must give the same file.
+TEST(PafBuilderTest, TreeAsAWalkBuildsIt) {
+  PafBuilder quick;
+  PafBuilder walked;
+  walked.setLinks(1, 0, 0);
+  std::mt19937 random(7);
+  const std::string letters = "aAnNmMeE z\x84";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(1 + random() % 5, ' ');
+    for (char& c : text) c = letters[random() % letters.size()];
+    EXPECT_EQ(quick.piece(text), walked.piece(text));
+  }
+  EXPECT_EQ(quick.bytes(PafFile::kNames), walked.bytes(PafFile::kNames));
 }
 
 TEST(PafBuilderTest, RawEditsApplyInOrder) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/ending.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
 
@@ -176,9 +177,43 @@ TEST_F(PersonFieldsTest, DamagedLinks) {
   const PersonFields f = read(1);
   EXPECT_EQ(f.surnameText, kNoSurname);
   EXPECT_EQ(f.givenText1, "");
-  EXPECT_EQ(f.givenText2, ", \0"s);  // a record of zeros trims to one zero byte
+  EXPECT_EQ(f.givenText2, "");  // a record of zeros is no piece
   EXPECT_EQ(f.birthPlaceText, "Dover, England");
   EXPECT_EQ(h.screenText(), "");
+}
+
+// A failure inside the reader is reported with the number of the step it
+// arose in: the individual's read, or the read of a piece.
+TEST(PersonFieldsFailureTest, ReportsTheFailedStep) {
+  struct Case {
+    const char* what;
+    double rin;
+    bool namesOpen;
+    int step;
+  };
+  const Case cases[] = {
+      {"record number below 1", -5, true, 5800},
+      {"names file not open", 1, false, 5920},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    PafBuilder db;
+    db.person("Smith", "John");
+    db.write(dir.path());
+    Harness h;
+    h.files.openRandom(kIndividualsChannel, dir.file("indiv2.dat"), kIndividualRecordLength,
+                       Access::ReadOnly);
+    if (c.namesOpen) {
+      h.files.openRandom(kNamesChannel, dir.file("name2.dat"), kNamePieceRecordLength,
+                         Access::ReadOnly);
+    }
+    h.key("a");  // Abort at the failure prompt
+    PersonFields f;
+    EXPECT_EQ(h.runPart([&](Program& p) { readPersonFields(p, f, c.rin); }), kExitAborted)
+        << c.what;
+    EXPECT_EQ(h.row(1), " " + std::to_string(c.step)) << c.what << "\n" << h.screenText();
+    EXPECT_EQ(h.row(2), "Unknown Error Encountered.  Program Terminating.") << c.what;
+  }
 }
 
 }  // namespace

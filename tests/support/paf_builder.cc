@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "paf/records.h"
@@ -161,7 +162,8 @@ MarriageRef& MarriageRef::byteAt(int offset, uint8_t value) {
 // --- PafBuilder --------------------------------------------------------------
 
 PafBuilder::PafBuilder() {
-  addPieceRecord(kRootKey);  // the root, link 1
+  addPieceRecord(kRootKey);  // the root, link 1, compared as "NAME"
+  inOrder_.emplace(kRootKey, 1);
 }
 
 PafBuilder::IndividualBytes& PafBuilder::individualBytes(int rin) {
@@ -240,14 +242,38 @@ int PafBuilder::addPieceRecord(std::string_view text) {
   return static_cast<int>(names_.size());  // names_[0] is link 1
 }
 
+bool PafBuilder::TreeOrder::operator()(const std::pair<std::string, int>& a,
+                                       const std::pair<std::string, int>& b) const {
+  if (sortsAfter(b.first, a.first)) return true;
+  if (sortsAfter(a.first, b.first)) return false;
+  return a.second > b.second;
+}
+
 void PafBuilder::insertIntoTree(int link) {
   const std::string& key = keys_[link - 1];
+  auto linkField = [&](int at, bool right) {
+    return names_[at - 1].data() +
+           (right ? NamePieceRecord::kRightLink : NamePieceRecord::kLeftLink);
+  };
+  if (!linksEdited_) {
+    // In a tree built by insertions alone, a new record hangs below the
+    // later-inserted of its two neighbours in order: to the right of the one
+    // before it, or to the left of the one after it.
+    const auto [next, added] = inOrder_.emplace(key, link);
+    const int before = next == inOrder_.begin() ? 0 : std::prev(next)->second;
+    const int after = std::next(next) == inOrder_.end() ? 0 : std::next(next)->second;
+    if (before > after) {
+      putInt16(linkField(before, true), link);
+    } else {
+      putInt16(linkField(after, false), link);
+    }
+    return;
+  }
   int at = 1;  // the root, compared as "NAME"
-  // Links changed by setLinks() may run in a circle.
+  // Edited links may run in a circle.
   for (size_t steps = 0; steps <= names_.size(); ++steps) {
-    const bool right = sortsAfter(key, at == 1 ? std::string(kRootKey) : keys_[at - 1]);
-    uint8_t* field =
-        names_[at - 1].data() + (right ? NamePieceRecord::kRightLink : NamePieceRecord::kLeftLink);
+    const bool right = sortsAfter(key, at == 1 ? kRootKey : std::string_view(keys_[at - 1]));
+    uint8_t* field = linkField(at, right);
     const int next = decodeInt16(field);
     if (next <= 0) {
       putInt16(field, link);
@@ -281,6 +307,7 @@ PafBuilder& PafBuilder::setLinks(int link, int left, int right) {
   if (link < 1 || link > static_cast<int>(names_.size())) throw std::out_of_range("no such piece");
   putInt16(names_[link - 1].data() + NamePieceRecord::kLeftLink, left);
   putInt16(names_[link - 1].data() + NamePieceRecord::kRightLink, right);
+  linksEdited_ = true;
   return *this;
 }
 

@@ -80,6 +80,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -278,7 +279,19 @@ class PafBuilder {
   std::vector<PieceBytes> names_;                  // [0] is the root, link 1
   std::vector<std::string> keys_;                  // comparison form, parallel to names_
   std::map<std::string, int, std::less<>> links_;  // text -> link
-  int highestRin_ = -1;                            // -1: the number of individuals
+
+  // The tree's records in their in-order sequence, for inserting in
+  // logarithmic time: ordered by comparison form, and among equal forms the
+  // later (larger link) first, since a later text goes to the left.
+  struct TreeOrder {
+    bool operator()(const std::pair<std::string, int>& a,
+                    const std::pair<std::string, int>& b) const;
+  };
+  std::set<std::pair<std::string, int>, TreeOrder> inOrder_;
+  // Set once setLinks() has changed links: from then on a piece is inserted
+  // by walking the links as they are.
+  bool linksEdited_ = false;
+  int highestRin_ = -1;  // -1: the number of individuals
   std::vector<Edit> edits_;
 };
 

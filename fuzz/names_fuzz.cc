@@ -1,0 +1,101 @@
+// Fuzz target: the name tree search and the piece reader over an arbitrary
+// NAME2.DAT.
+//
+// Input: a search key up to the first line feed, then the bytes of
+// NAME2.DAT (any length: partial records, circular links, negative links).
+// The file is written to the process's scratch directory and opened on
+// channel 3 as the lookup opens it.  Checks:
+//   - no file operation fails (reads past the end are zeros, not failures);
+//   - findNamePiece ends, and a record it yields is one whose folded text
+//     equals the key;
+//   - readNamePiece gives at most 17 characters for any link, negative and
+//     past the end included.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "fuzz_support.h"
+#include "paf/names.h"
+#include "paf/records.h"
+#include "support/harness.h"
+
+using namespace korvel;
+
+namespace {
+
+// No file operation of this target may fail.
+class NoFaults : public FaultReporter {
+ public:
+  void fault(int code) override {
+    std::fprintf(stderr, "unexpected file failure, code %d\n", code);
+    std::abort();
+  }
+};
+
+// The folded text of the record that a search yielded.
+std::string foundText(Program& p, int recordNumber) {
+  return foldToUpper(trimPieceText(readPiece(p, recordNumber - 1).pieceText()));
+}
+
+void search(Program& p, const std::string& key) {
+  const std::optional<int> found = findNamePiece(p, key);
+  if (!found) return;
+  KORVEL_FUZZ_CHECK(*found >= 2 && *found <= 32768, "record %d found", *found);
+  const std::string text = foundText(p, *found);
+  KORVEL_FUZZ_CHECK(text == key, "key '%s' found record %d holding '%s'", key.c_str(), *found,
+                    text.c_str());
+}
+
+void readPieceChecked(Program& p, int link) {
+  const std::string text = readNamePiece(p, link);
+  KORVEL_FUZZ_CHECK(text.size() <= 17, "link %d gave %zu characters", link, text.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t newline = input.find('\n');
+  const std::string_view key = newline == std::string_view::npos ? "" : input.substr(0, newline);
+  const std::string_view names =
+      newline == std::string_view::npos ? input : input.substr(newline + 1);
+
+  fuzz::ScratchDir& dir = fuzz::ScratchDir::instance();
+  dir.write("NAME2.DAT", names);
+
+  test::ScriptedInput keys;
+  test::StringOutput output;
+  Screen screen(output);
+  KeyReader reader(keys);
+  Console console(screen, reader);
+  NoFaults faults;
+  Files files(faults);
+  test::MemoryPrinter printer(faults);
+  Program p(console, files, printer);
+  files.openRandom(kNamesChannel, dir.path() + "name2.dat", kNamePieceRecordLength,
+                   Access::ReadOnly);
+
+  search(p, foldToUpper(key));
+  // The text of each record, as a user would type it, is searched too: in a
+  // file whose links run in a circle or point anywhere, that reaches the
+  // deeper paths of the search.
+  const int records = static_cast<int>(names.size() / kNamePieceRecordLength) + 1;
+  for (int link = 0; link <= records && link < 64; ++link) {
+    const NamePieceRecord record = readPiece(p, link);
+    const int16_t left = record.leftLink();
+    const int16_t right = record.rightLink();
+    const std::string text = foldToUpper(trimPieceText(record.pieceText()));
+    readPieceChecked(p, link);
+    readPieceChecked(p, left);
+    readPieceChecked(p, right);
+    search(p, text);
+  }
+  readPieceChecked(p, -1);
+  readPieceChecked(p, 32767);
+  files.closeAll();
+  return 0;
+}

@@ -1,0 +1,270 @@
+// The lookup screen: the three-field form, the RIN range test, the name
+// search through the name tree and the pass over all individuals, the
+// not-found message and the search-again prompt.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "flow/main_flow.h"
+#include "flow/steps.h"
+#include "lookup/lookup.h"
+#include "paf/names.h"
+#include "paf/records.h"
+
+namespace korvel {
+namespace {
+
+constexpr int kTitleRow = 1;
+constexpr int kTitleColumn = 30;
+constexpr int kFormRow = 3;
+constexpr int kFormColumn = 10;
+constexpr int kRinBlanks = 10;
+constexpr int kMessageRow = 10;
+constexpr int kSearchingColumn = 30;
+constexpr int kNotFoundColumn = 24;
+constexpr int kNotFoundBlanks = 40;
+constexpr int kNoticeRow = 4;
+constexpr int kNoticeColumn = 15;
+constexpr int kNoticeRangeColumn = 24;
+constexpr int kSearchAgainRow = 14;
+constexpr int kSearchAgainColumn = 20;
+
+struct Position {
+  int row = 1;
+  int column = 1;
+};
+
+// What the user typed on one showing of the form, and where.
+struct Form {
+  Position rinAt;
+  Position surnameAt;
+  Position givenAt;
+  std::string rinText;
+  std::string surnameText;
+  std::string givenText;
+  double rin = 0;
+  bool rinMode() const { return !rinText.empty(); }
+};
+
+Position cursorOf(const Console& c) { return {c.row(), c.column()}; }
+
+void placeAt(Console& c, Position at) { c.placeCursor(at.row, at.column); }
+
+void showForm(Program& p, Form& form) {
+  Console& c = p.console;
+  p.step(step::kLookupForm);
+  p.files.closeAll();
+  c.clear();
+  c.placeCursor(kTitleRow, kTitleColumn);
+  c.setColour(kBright);
+  c.writeLine(p.roleWord);
+  c.setColour(kNormal);
+  c.setColour(kNormal, 0);
+  c.placeCursor(kFormRow, kFormColumn);
+  c.write("1> RIN if known, else [ENTER]  : ");
+  form.rinAt = cursorOf(c);
+  c.moveToColumn(kFormColumn);
+  c.write("2> Last NAME if RIN unknown    : ");
+  form.surnameAt = cursorOf(c);
+  c.moveToColumn(kFormColumn);
+  c.write("3> First NAME                  : ");
+  form.givenAt = cursorOf(c);
+}
+
+// Reads the RIN, or the surname and first name when the RIN is left empty.
+// A RIN that reads as 0 is blanked and asked for again.  The typed names
+// leave colour 15 in force.
+void readAnswers(Program& p, Form& form) {
+  Console& c = p.console;
+  for (;;) {
+    p.step(step::kLookupRin);
+    placeAt(c, form.rinAt);
+    c.setColour(kBright, 0);
+    form.rinText = c.readLine();
+    c.setColour(kNormal, 0);
+
+    p.step(step::kLookupName);
+    if (!form.rinMode()) break;
+
+    p.step(step::kLookupRinValue);
+    form.rin = readNumberText(form.rinText);
+    if (form.rin != 0) return;
+    placeAt(c, form.rinAt);
+    c.write(std::string(kRinBlanks, ' '));
+  }
+  placeAt(c, form.surnameAt);
+  c.setColour(kBright, 0);
+  form.surnameText = c.readLine();
+  while (form.surnameText.empty()) {
+    placeAt(c, form.surnameAt);
+    form.surnameText = c.readLine();
+  }
+  placeAt(c, form.givenAt);
+  form.givenText = c.readLine();
+}
+
+// Opens the individuals and names files and reads highestRin from the
+// individuals header.
+double openLookupFiles(Program& p) {
+  p.step(step::kLookupOpen);
+  p.files.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength,
+                     Access::ReadOnly);
+  p.files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
+  return highestRinOf(p.files.readRecord(kIndividualsChannel, 1));
+}
+
+// Every RIN of an individual is a whole number from 1 to highestRin.
+bool rinInRange(double rin, double highestRin) {
+  return rin >= 1 && rin <= highestRin && rin == std::floor(rin);
+}
+
+void showOutOfRange(Program& p, double highestRin) {
+  Console& c = p.console;
+  p.step(step::kLookupOutOfRange);
+  c.clear();
+  c.placeCursor(kNoticeRow, kNoticeColumn);
+  c.writeLine("***  RIN out of range, Press any key to continue  ***");
+  c.placeCursor(kNoticeRow + 1, kNoticeRangeColumn);
+  c.setColour(kNormal);
+  c.write(" RIN must be between ");
+  c.setColour(kBright);
+  c.write("1 ");
+  c.setColour(kNormal);
+  c.write("and ");
+  c.setColour(kBright);
+  c.writeNumber(highestRin);
+  c.writeLine();
+  c.setColour(kNormal, 0);
+  p.step(step::kLookupOutOfRangeKey);
+  c.waitKey();
+  p.files.closeAll();
+  c.clear();
+}
+
+void showSearching(Console& c) {
+  c.placeCursor(kMessageRow, kSearchingColumn);
+  c.setColour(kBright);
+  c.writeLine("** SEARCHING **");
+  c.setColour(kNormal, 0);
+}
+
+// The not-found message, in the colour in force: bright when no pass took
+// place (the typed names left colour 15), normal after a pass.
+void showNotFound(Program& p, const Form& form, const std::string& givenShown) {
+  Console& c = p.console;
+  p.step(step::kNotFoundMessage);
+  c.placeCursor(kMessageRow, kNotFoundColumn);
+  c.writeLine(std::string(kNotFoundBlanks, ' '));
+  c.placeCursor(kMessageRow, kNotFoundColumn);
+  c.writeLine(form.surnameText + ", " + givenShown + " not found.");
+}
+
+// The first name with only its first character folded.
+std::string shownGivenName(const std::string& typed) {
+  std::string shown = typed;
+  if (!shown.empty()) shown[0] = foldToUpper(shown.substr(0, 1))[0];
+  return shown;
+}
+
+// The last RIN that the pass reads: highestRin, but never beyond the
+// records that the file holds (a record past the end reads as zeros, whose
+// surname link designates the header and so can match no piece).
+int64_t lastRinToScan(Program& p, double highestRin) {
+  const int64_t length = p.files.length(kIndividualsChannel);
+  // A partial record at the end is read like any other.
+  const int64_t records = (length + kIndividualRecordLength - 1) / kIndividualRecordLength;
+  const double bound = std::min(std::floor(highestRin), static_cast<double>(records - 1));
+  return bound < 1 ? 0 : static_cast<int64_t>(bound);
+}
+
+// The name search: the accepted RIN, or nothing when the search-again
+// prompt follows (after the not-found message, or straight from a
+// candidate).
+std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
+  Console& c = p.console;
+  p.step(step::kLookupKeys);
+  const std::string surnameKey = foldToUpper(form.surnameText);
+  form.surnameText = surnameKey;
+  const std::string givenKey = foldToUpper(form.givenText);
+  const std::string givenShown = shownGivenName(form.givenText);
+  const bool givenTyped = !form.givenText.empty();
+
+  const std::optional<int> surnameRecord = findNamePiece(p, surnameKey);
+  if (!surnameRecord) {
+    showNotFound(p, form, givenShown);
+    return std::nullopt;
+  }
+  std::optional<int> givenRecord;
+  if (givenTyped) {
+    p.step(step::kLookupGiven);
+    givenRecord = findNamePiece(p, givenKey);
+    if (!givenRecord) {
+      showNotFound(p, form, givenShown);
+      return std::nullopt;
+    }
+  }
+
+  p.step(step::kScan);
+  showSearching(c);
+  c.screen().flush();
+  const int64_t last = lastRinToScan(p, highestRin);
+  for (int64_t rin = 1; rin <= last; ++rin) {
+    const IndividualRecord record = readIndividual(p, static_cast<double>(rin));
+    if (record.surnamePiece() + 1 != *surnameRecord) continue;
+    if (givenTyped && record.givenPiece1() + 1 != *givenRecord) continue;
+    const double candidate = static_cast<double>(rin);
+    switch (confirmCandidate(p, candidate, LookupMode::Name, &record)) {
+      case CandidateOutcome::Accepted:
+        return candidate;
+      case CandidateOutcome::SearchAgain:
+        return std::nullopt;
+      case CandidateOutcome::Continue:
+        p.step(step::kScan);
+        break;
+    }
+  }
+  showNotFound(p, form, givenShown);
+  return std::nullopt;
+}
+
+// Search again (true) or Quit (false).
+bool searchAgain(Program& p) {
+  Console& c = p.console;
+  p.step(step::kSearchAgain);
+  c.placeCursor(kSearchAgainRow, kSearchAgainColumn);
+  c.writePrompt({"Press <", "S", ">earch again or <", "Q", ">uit."});
+  c.writeLine();
+  p.step(step::kSearchAgainChoice);
+  return c.waitChoice("SsQq") == 1;
+}
+
+}  // namespace
+
+double lookupIndividual(Program& p) {
+  p.step(step::kLookupEntry);
+  p.console.clear();
+  for (;;) {
+    Form form;
+    showForm(p, form);
+    readAnswers(p, form);
+    const double highestRin = openLookupFiles(p);
+    if (form.rinMode()) {
+      if (!rinInRange(form.rin, highestRin)) {
+        showOutOfRange(p, highestRin);
+        continue;
+      }
+      p.step(step::kLookupCandidate);
+      if (confirmCandidate(p, form.rin, LookupMode::Rin) == CandidateOutcome::Accepted) {
+        return form.rin;
+      }
+    } else if (const std::optional<double> found = searchByName(p, form, highestRin)) {
+      return *found;
+    }
+    if (!searchAgain(p)) closeDown(p);
+  }
+}
+
+}  // namespace korvel
