@@ -146,8 +146,7 @@ bool writeSpouse(Chart& chart, uint8_t sex, int16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kAhnenSpouse);
   p.files.close(kMarriagesChannel);
-  p.files.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength,
-                     Access::ReadOnly);
+  p.files.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
   const MarriageRecord marriage = readMarriage(p, ownMarriage);
   int spouseRin = sex == 'M' ? marriage.wifeRin() : marriage.husbandRin();
   if (spouseRin == 0) return false;

@@ -1,5 +1,6 @@
 // The candidate screen: RIN, name and birth date of one individual, and the
 // Y/N question (with Continue/Quit after N in name mode).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>

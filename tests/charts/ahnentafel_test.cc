@@ -134,7 +134,14 @@ TEST(AhnentafelChartTest, SecondChartWithNeitherSendsNothing) {
   // to neither: the file and the printer hold the first chart only.
   TempDir dir;
   Harness h;
-  EXPECT_EQ(runFamilyChart(h, dir, "b" "s" "e" "a" "n" "qk"), kExitNormal);
+  EXPECT_EQ(runFamilyChart(h, dir,
+                           "b"
+                           "s"
+                           "e"
+                           "a"
+                           "n"
+                           "qk"),
+            kExitNormal);
   EXPECT_EQ(dir.read("AHNENTAF.TXT"), expectedFile("ahnentafel_family.txt"));
   EXPECT_EQ(h.printer.bytes, expectedFile("ahnentafel_family.prn")) << visible(h.printer.bytes);
 }
@@ -317,9 +324,9 @@ TEST(AhnentafelChartTest, BaseWithoutMarriageHasNoSpouseLine) {
   db.person("Wife", "Ann", "", 'F');
   db.marriage(1, 2);
   db.individual(1).ownMarriage(0);
-  EXPECT_EQ(fileBody(chartFile(db, {{1, 1.0f}, {2, 2.0f}})),
-            " 1  BASE (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf + " 2  WIFE, Ann (2) b: " +
-                kCrLf);
+  EXPECT_EQ(
+      fileBody(chartFile(db, {{1, 1.0f}, {2, 2.0f}})),
+      " 1  BASE (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf + " 2  WIFE, Ann (2) b: " + kCrLf);
 }
 
 TEST(AhnentafelChartTest, DamagedIndexes) {
@@ -346,7 +353,9 @@ TEST(AhnentafelChartTest, DamagedIndexes) {
     std::string body;
   } cases[] = {
       {"empty index: heading, first banner, end", {}, "", ""},
-      {"a partial record at the end is not read", {{1, 1.0f}, {2, 2.0f}}, "\x01\x02\x03\x04\x05",
+      {"a partial record at the end is not read",
+       {{1, 1.0f}, {2, 2.0f}},
+       "\x01\x02\x03\x04\x05",
        a + change(2) + beta("2")},
       {"numbers that are no number or 2^53 and more are passed over",
        {{1, 1.0f}, {nan, 2.0f}, {p53, 2.0f}, {std::ldexp(1.0, 60), 2.0f}, {inf, 2.0f}, {3, 2.0f}},

@@ -24,10 +24,18 @@ TEST(AhnentafelDestinationTest, PromptAndKeys) {
     bool diskOn;
     bool printerOn;
   } cases[] = {
-      {"p", false, true}, {"P", false, true}, {"d", true, false}, {"D", true, false},
-      {"b", true, true},  {"B", true, true},  {"n", false, false}, {"N", false, false},
+      {"p", false, true},
+      {"P", false, true},
+      {"d", true, false},
+      {"D", true, false},
+      {"b", true, true},
+      {"B", true, true},
+      {"n", false, false},
+      {"N", false, false},
       // Any other key is taken as well and means neither.
-      {"x", false, false}, {" ", false, false}, {"\r", false, false},
+      {"x", false, false},
+      {" ", false, false},
+      {"\r", false, false},
       {"\x1b[A", false, false},  // Up arrow: one extended key
   };
   for (const Case& c : cases) {
@@ -46,8 +54,7 @@ TEST(AhnentafelDestinationTest, PromptAndKeys) {
     EXPECT_EQ(h.program.destination.printerOn, c.printerOn);
     EXPECT_EQ(h.row(1), "");
     EXPECT_EQ(h.row(2), "");
-    EXPECT_EQ(h.row(3),
-              "         Output to <P>rinter, <D>isk file, <B>oth, or <N>either ?");
+    EXPECT_EQ(h.row(3), "         Output to <P>rinter, <D>isk file, <B>oth, or <N>either ?");
     EXPECT_EQ(h.row(4), "");
     EXPECT_EQ(h.screen.row(), 4);
     EXPECT_EQ(h.printer.bytes, "");
@@ -67,7 +74,7 @@ TEST(CentreTitleTest, LeadingBlanks) {
     size_t length;
     size_t blanks;
   } cases[] = {{0, 38}, {1, 38}, {2, 37}, {10, 33}, {11, 33}, {75, 1},
-               {76, 0}, {77, 0}, {78, 0}, {79, 0}, {255, 0}};
+               {76, 0}, {77, 0}, {78, 0}, {79, 0},  {255, 0}};
   for (const Case& c : cases) {
     const std::string title(c.length, 'T');
     EXPECT_EQ(centreTitle(title), std::string(c.blanks, ' ') + title) << "length " << c.length;
@@ -94,7 +101,8 @@ DescentRun runDescentDialogue(Harness& h, const TempDir& dir, std::string_view k
     run.screenAtWait = h.screenText();
     for (int r = 1; r <= 8; ++r) {
       run.coloursAtWait.emplace_back();
-      for (int c = 1; c <= Screen::kColumns; ++c) run.coloursAtWait.back().push_back(h.colour(r, c));
+      for (int c = 1; c <= Screen::kColumns; ++c)
+        run.coloursAtWait.back().push_back(h.colour(r, c));
     }
     h.key("z");
   };
@@ -111,15 +119,16 @@ TEST(DescentDestinationTest, BothAnnouncesTheFileAndWritesBothTitleBlocks) {
   TempDir dir;
   Harness h;
   // "x" is not a choice and is passed over.
-  const DescentRun run = runDescentDialogue(h, dir, "xb" "Family Line\r");
+  const DescentRun run = runDescentDialogue(h, dir,
+                                            "xb"
+                                            "Family Line\r");
   EXPECT_EQ(run.status, -1);
   ASSERT_TRUE(run.waited);
-  const std::string prompt =
-      "      Send output to <D>isk file, <P>rinter, <Both, or <N>either ?";
-  EXPECT_EQ(run.screenAtWait, "\n" + prompt + "\n" + std::string(14, ' ') +
-                                  "Disk File will be " + dir.path() + "DESCDAT.TXT\n\n\n" +
-                                  std::string(14, ' ') + "Enter Title of Chart : Family Line\n\n" +
-                                  std::string(14, ' ') + "Press any key when printer is ready");
+  const std::string prompt = "      Send output to <D>isk file, <P>rinter, <Both, or <N>either ?";
+  EXPECT_EQ(run.screenAtWait, "\n" + prompt + "\n" + std::string(14, ' ') + "Disk File will be " +
+                                  dir.path() + "DESCDAT.TXT\n\n\n" + std::string(14, ' ') +
+                                  "Enter Title of Chart : Family Line\n\n" + std::string(14, ' ') +
+                                  "Press any key when printer is ready");
   EXPECT_TRUE(h.program.destination.diskOn);
   EXPECT_TRUE(h.program.destination.printerOn);
   const std::string title = std::string(33, ' ') + "Family Line";
@@ -166,7 +175,9 @@ TEST(DescentDestinationTest, DiskOnlyWithAnEmptyTitleNeverWaitsForThePrinter) {
 TEST(DescentDestinationTest, PrinterOnlyAsksForTheTitleWithoutAFile) {
   TempDir dir;
   Harness h;
-  const DescentRun run = runDescentDialogue(h, dir, "p" "Line, with comma\r");
+  const DescentRun run = runDescentDialogue(h, dir,
+                                            "p"
+                                            "Line, with comma\r");
   EXPECT_EQ(run.status, -1);
   ASSERT_TRUE(run.waited);
   EXPECT_EQ(run.screenAtWait,
