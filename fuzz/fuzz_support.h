@@ -77,10 +77,10 @@ class ScratchDir {
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvel-fuzz-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     path_ = tmpl + "/";
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(instance().path_, ec);
-    });
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
 
   std::string path_;

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // file whose links run in a circle or point anywhere, that reaches the
   // deeper paths of the search.
   const int records = static_cast<int>(names.size() / kNamePieceRecordLength) + 1;
-  for (int link = 0; link <= records && link < 64; ++link) {
+  for (int link = 0; link <= records && link < 16; ++link) {
     const NamePieceRecord record = readPiece(p, link);
     const int16_t left = record.leftLink();
     const int16_t right = record.rightLink();

@@ -26,10 +26,10 @@ using namespace korvel;
 namespace {
 
 // Keeps a value alive so that the decoding is not optimised away.
-volatile int gSink;
+volatile unsigned gSink;
 
-void touch(int value) { gSink = gSink + value; }
-void touch(const std::string& text) { gSink = gSink + static_cast<int>(text.size()); }
+void touch(int value) { gSink = gSink + static_cast<unsigned>(value); }
+void touch(const std::string& text) { gSink = gSink + static_cast<unsigned>(text.size()); }
 
 void decodeIndividual(const uint8_t* bytes) {
   const IndividualRecord r(bytes);

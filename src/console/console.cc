@@ -105,14 +105,22 @@ int choicePosition(std::string_view choices, const Key& key) {
 double readNumberText(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  std::string number;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.push_back(text[i++]);
+  const size_t start = i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Whole numbers, the common case (headers, RINs, generations), are read
+  // without strtod.
+  double whole = 0;
   bool digits = false;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-    number.push_back(text[i++]);
+    whole = whole * 10 + (text[i++] - '0');
     digits = true;
   }
-  if (i < text.size() && text[i] == '.') {
+  const bool more = i < text.size() && (text[i] == '.' || text[i] == 'E' || text[i] == 'e' ||
+                                        text[i] == 'D' || text[i] == 'd');
+  if (!more) return digits ? (negative ? -whole : whole) : 0;
+  std::string number(text.substr(start, i - start));
+  if (text[i] == '.') {
     number.push_back(text[i++]);
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
       number.push_back(text[i++]);
