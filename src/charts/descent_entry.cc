@@ -73,8 +73,8 @@ void printDescentEntry(Program& p, const PersonFields& fields, const DescentEntr
   if (entry.spouseEntry) {
     c.moveToColumn(entry.entryIndent - 2);
     c.writeLine("Spouse: " + name);
-    sendLine(p, std::string(static_cast<size_t>(entry.entryIndent) + 3, ' ') + "Spouse: " + " " +
-                    name);
+    sendLine(
+        p, std::string(static_cast<size_t>(entry.entryIndent) + 3, ' ') + "Spouse: " + " " + name);
   } else {
     c.writeNumber(entry.generationCount);
     c.write("> ");

@@ -1,6 +1,8 @@
 // The lookup screen: the three-field form, the RIN range test, the name
 // search through the name tree and the pass over all individuals, the
 // not-found message and the search-again prompt.
+#include "lookup/lookup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include "console/console.h"
 #include "flow/main_flow.h"
 #include "flow/steps.h"
-#include "lookup/lookup.h"
 #include "paf/names.h"
 #include "paf/records.h"
 

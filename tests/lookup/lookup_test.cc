@@ -1,0 +1,356 @@
+// The lookup screen and the candidate screen: the form, RIN answers and the
+// range notice, the name search with its candidates in RIN order, the
+// not-found message and its colour, search again and quit.
+#include "lookup/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts/chart_fixtures.h"
+#include "console/ending.h"
+#include "lookup/screen_script.h"
+#include "support/harness.h"
+#include "support/paf_builder.h"
+
+namespace korvel::test {
+namespace {
+
+std::string blanks(int n) { return std::string(n, ' '); }
+
+const std::string kRinPrompt = blanks(9) + "1> RIN if known, else [ENTER]  :";
+const std::string kSurnamePrompt = blanks(9) + "2> Last NAME if RIN unknown    :";
+const std::string kGivenPrompt = blanks(9) + "3> First NAME                  :";
+const std::string kQuestion = blanks(15) + "Is this the individual you want [Y/N] ?";
+const std::string kContinue = blanks(23) + "<C>ontinue or <Q>uit ?";
+const std::string kSearchAgain = blanks(19) + "Press <S>earch again or <Q>uit.";
+
+// Row 4 of the candidate screen: "RIN", the number from column 14, the name
+// from column 25.
+std::string candidateRow(const std::string& rinDigits, const std::string& name) {
+  std::string row = blanks(9) + "RIN  " + rinDigits;
+  row += blanks(24 - static_cast<int>(row.size()));
+  return row + name;
+}
+
+class LookupTest : public ::testing::Test {
+ protected:
+  LookupTest() {
+    db.person("Smith", "John", "William", 'M').born(date(1890, 1, 12));                  // 1
+    db.person("Jones", "Mary", "", 'F');                                                 // 2
+    db.person("Smith", "John", "Henry", 'M').born(date(1895, 0, 0, Qualifier::kAbout));  // 3
+    db.person("M\x81ller", "J\x81rgen", "", 'M');                                        // 4
+    db.person("Smith", "", "", 'F');                                                     // 5
+    db.person("", "John", "William", 'M');                                               // 6
+  }
+
+  // Runs the lookup with `answers` typed one at a time, each when the
+  // program waits; returns the screens seen before each answer.
+  std::vector<Snapshot> run(std::vector<std::string> answers, const char* role = "Ancestor") {
+    db.write(dir.path());
+    useDataPath(h->program, dir);
+    h->program.roleWord = role;
+    ScreenScript script(*h, std::move(answers));
+    status = h->runPart([this](Program& p) { found = lookupIndividual(p); });
+    return script.snapshots;
+  }
+
+  // A new console and files for the next case of a table.
+  void fresh() {
+    h = std::make_unique<Harness>();
+    found = -1;
+    status = 0;
+  }
+
+  TempDir dir;
+  std::unique_ptr<Harness> h = std::make_unique<Harness>();
+  PafBuilder db;
+  double found = -1;
+  int status = 0;
+};
+
+TEST_F(LookupTest, FormRowsColumnsAndColours) {
+  const auto screens = run({"\r", "jones\r", "\r", "y"}, "Descendant");
+  ASSERT_EQ(screens.size(), 4u);
+  const Snapshot& form = screens[0];
+  EXPECT_EQ(form.row(1), blanks(29) + "Descendant");
+  EXPECT_EQ(form.colour(1, 30), kBright);
+  EXPECT_EQ(form.row(2), "");
+  EXPECT_EQ(form.row(3), kRinPrompt);
+  EXPECT_EQ(form.row(4), kSurnamePrompt);
+  EXPECT_EQ(form.row(5), kGivenPrompt);
+  EXPECT_EQ(form.colour(3, 10), kNormal);
+  // Each answer is read right behind its prompt, at column 43.
+  EXPECT_EQ(form.cursorRow, 3);
+  EXPECT_EQ(form.cursorColumn, 43);
+  EXPECT_EQ(screens[1].cursorRow, 4);
+  EXPECT_EQ(screens[1].cursorColumn, 43);
+  EXPECT_EQ(screens[2].row(4), kSurnamePrompt + " jones");
+  EXPECT_EQ(screens[2].colour(4, 43), kBright);  // typed answers are bright
+  EXPECT_EQ(screens[2].cursorRow, 5);
+  EXPECT_EQ(screens[2].cursorColumn, 43);
+  EXPECT_EQ(found, 2);
+}
+
+TEST_F(LookupTest, CandidateScreenByRin) {
+  const auto screens = run({"1\r", "\r", "x", "\x1b[A", "Y"});
+  ASSERT_EQ(screens.size(), 5u);
+  // Enter, an unlisted key and an arrow key leave the question waiting.
+  for (size_t i = 1; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Snapshot& s = screens[i];
+    EXPECT_EQ(s.row(3), "");
+    EXPECT_EQ(s.row(4), candidateRow("1", "SMITH, John William"));
+    EXPECT_EQ(s.colour(4, 10), kBright);
+    EXPECT_EQ(s.colour(4, 25), kBright);
+    EXPECT_EQ(s.row(5), blanks(24) + " 12 Jan 1890");
+    EXPECT_EQ(s.colour(5, 26), kNormal);
+    EXPECT_EQ(s.row(10), kQuestion);
+    EXPECT_EQ(s.colour(10, 48), kNormal);
+    EXPECT_EQ(s.colour(10, 49), kBright);  // the Y
+    EXPECT_EQ(s.colour(10, 50), kNormal);
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(status, -1);
+  // Both files stay open for the caller.
+  EXPECT_TRUE(h->files.isOpen(kIndividualsChannel));
+  EXPECT_TRUE(h->files.isOpen(kNamesChannel));
+}
+
+TEST_F(LookupTest, CandidateNameLines) {
+  struct Case {
+    std::string rin;
+    std::string row4;
+    std::string row5;
+  } cases[] = {
+      {"3", candidateRow("3", "SMITH, John Henry"), blanks(24) + " Abt  1895"},
+      {"5", candidateRow("5", "SMITH,"), ""},  // no given names, no birth date
+      {"6", candidateRow("6", ", John William"), ""},
+      {"4", candidateRow("4", "MaLLER, Jürgen"), ""},  // folding moves 0x81 to "a"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("RIN " + c.rin);
+    fresh();
+    const auto screens = run({c.rin + "\r", "y"});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[1].row(4), c.row4);
+    EXPECT_EQ(screens[1].row(5), c.row5);
+    EXPECT_EQ(found, std::stod(c.rin));
+  }
+}
+
+TEST_F(LookupTest, RinAnswersReadAsNumbers) {
+  const std::pair<std::string, double> cases[] = {
+      {"2abc", 2}, {" 3", 3}, {"6", 6}, {"1e0", 1}, {"+4", 4}};
+  for (const auto& [typed, rin] : cases) {
+    SCOPED_TRACE("typed \"" + typed + "\"");
+    fresh();
+    const auto screens = run({typed + "\r", "y"});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(found, rin);
+  }
+}
+
+TEST_F(LookupTest, RinThatReadsAsZeroIsAskedForAgain) {
+  for (const std::string typed : {"0", "abc", "-", "0.0"}) {
+    SCOPED_TRACE("typed \"" + typed + "\"");
+    fresh();
+    const auto screens = run({typed + "\r", "2\r", "y"});
+    ASSERT_EQ(screens.size(), 3u);
+    // The field is blanked and read again at the same place; the name
+    // fields are not offered.
+    EXPECT_EQ(screens[1].row(3), kRinPrompt);
+    EXPECT_EQ(screens[1].cursorRow, 3);
+    EXPECT_EQ(screens[1].cursorColumn, 43);
+    EXPECT_EQ(screens[1].row(4), kSurnamePrompt);
+    EXPECT_EQ(found, 2);
+  }
+}
+
+TEST_F(LookupTest, RinOutOfRange) {
+  db.highestRin(250);
+  for (const std::string typed : {"251", "-3", "0.5", "2.5", "1e9"}) {
+    SCOPED_TRACE("typed \"" + typed + "\"");
+    fresh();
+    const auto screens = run({typed + "\r", "\x1b[B", "1\r", "y"});
+    ASSERT_EQ(screens.size(), 4u);
+    const Snapshot& notice = screens[1];
+    EXPECT_EQ(notice.row(3), "");
+    EXPECT_EQ(notice.row(4), blanks(14) + "***  RIN out of range, Press any key to continue  ***");
+    EXPECT_EQ(notice.row(5), blanks(23) + " RIN must be between 1 and  250");
+    EXPECT_EQ(notice.colour(5, 44), kNormal);
+    EXPECT_EQ(notice.colour(5, 45), kBright);  // "1 "
+    EXPECT_EQ(notice.colour(5, 47), kNormal);  // "and "
+    EXPECT_EQ(notice.colour(5, 52), kBright);  // " 250 "
+    EXPECT_EQ(notice.row(6), "");
+    // Any key, an extended one too, leads to an empty form.
+    const Snapshot& form = screens[2];
+    EXPECT_EQ(form.row(1), blanks(29) + "Ancestor");
+    EXPECT_EQ(form.row(3), kRinPrompt);
+    EXPECT_EQ(form.row(4), kSurnamePrompt);
+    EXPECT_EQ(form.cursorRow, 3);
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST_F(LookupTest, HighestRinIsTheLastRinAccepted) {
+  const auto screens = run({"6\r", "y"});
+  EXPECT_EQ(found, 6);
+  fresh();
+  const auto refused = run({"7\r"});
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[1].row(5), blanks(23) + " RIN must be between 1 and  6");
+}
+
+TEST_F(LookupTest, NameSearchOffersEveryMatchInRinOrder) {
+  // Surname alone: RINs 1, 3 and 5; first name "john" besides: 1 and 3.
+  const auto screens = run({"\r", "smith\r", "\r", "n", "c", "n", "c", "y"});
+  ASSERT_EQ(screens.size(), 8u);
+  EXPECT_EQ(screens[3].row(4), candidateRow("1", "SMITH, John William"));
+  // N in name mode: the question gives way to Continue or Quit.
+  EXPECT_EQ(screens[4].row(10), kContinue);
+  EXPECT_EQ(screens[4].colour(10, 24), kNormal);
+  EXPECT_EQ(screens[4].colour(10, 25), kBright);  // C
+  EXPECT_EQ(screens[4].colour(10, 39), kBright);  // Q
+  EXPECT_EQ(screens[4].row(4), candidateRow("1", "SMITH, John William"));
+  EXPECT_EQ(screens[5].row(4), candidateRow("3", "SMITH, John Henry"));
+  EXPECT_EQ(screens[7].row(4), candidateRow("5", "SMITH,"));
+  EXPECT_EQ(found, 5);
+  // "** SEARCHING **" before the pass and again after each Continue.
+  const std::string& out = h->output.bytes_;
+  size_t count = 0;
+  for (size_t at = out.find("** SEARCHING **"); at != std::string::npos;
+       at = out.find("** SEARCHING **", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u);
+}
+
+TEST_F(LookupTest, FirstNameNarrowsTheMatches) {
+  const auto screens = run({"\r", "smith\r", "john\r", "n", "c", "y"});
+  ASSERT_EQ(screens.size(), 6u);
+  EXPECT_EQ(screens[3].row(4), candidateRow("1", "SMITH, John William"));
+  EXPECT_EQ(screens[5].row(4), candidateRow("3", "SMITH, John Henry"));
+  EXPECT_EQ(found, 3);
+}
+
+TEST_F(LookupTest, AccentedNameTypedInUtf8IsFound) {
+  const auto screens = run({"\r", "Müller\r", "jürgen\r", "y"});
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[3].row(4), candidateRow("4", "MaLLER, Jürgen"));
+  EXPECT_EQ(found, 4);
+}
+
+TEST_F(LookupTest, NotFoundMessageAndItsColour) {
+  struct Case {
+    std::string surname;
+    std::string given;
+    std::string message;
+    bool passTookPlace;
+  } cases[] = {
+      // Both pieces exist, but no individual has them as surname and first
+      // given name ("Henry" is only a second given name).
+      {"smith", "henry", "SMITH, Henry not found.", true},
+      {"Jones", "Mary Ann", "JONES, Mary Ann not found.", false},
+      {"Nobody", "", "NOBODY,  not found.", false},
+      {"Smith ", "", "SMITH ,  not found.", false},  // a trailing blank is never found
+      {"Smith", "Zed", "SMITH, Zed not found.", false},
+      {"Mary", "", "MARY,  not found.", true},  // a given name used as surname
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surname + "/" + c.given);
+    fresh();
+    const auto screens = run({"\r", c.surname + "\r", c.given + "\r"});
+    ASSERT_EQ(screens.size(), 4u);
+    const Snapshot& s = screens[3];
+    EXPECT_EQ(s.row(10), blanks(23) + c.message);
+    const int colour = c.passTookPlace ? kNormal : kBright;
+    EXPECT_EQ(s.colour(10, 24), colour);
+    // The form stays above the message; the prompt stands below it.
+    EXPECT_EQ(s.row(3), kRinPrompt);
+    EXPECT_EQ(s.row(14), kSearchAgain);
+    EXPECT_EQ(s.colour(14, 20), colour);   // "Press <" in the colour in force
+    EXPECT_EQ(s.colour(14, 27), kBright);  // S
+    EXPECT_EQ(s.colour(14, 28), kNormal);
+    EXPECT_EQ(s.colour(14, 45), kBright);  // Q
+    EXPECT_EQ(s.cursorRow, 15);
+  }
+}
+
+TEST_F(LookupTest, ContinueOnTheLastCandidateEndsNotFound) {
+  const auto screens = run({"\r", "jones\r", "mary\r", "n", "c"});
+  ASSERT_EQ(screens.size(), 6u);
+  const Snapshot& s = screens[5];
+  // The last candidate stays on the screen, the message replaces
+  // "** SEARCHING **".
+  EXPECT_EQ(s.row(4), candidateRow("2", "JONES, Mary"));
+  EXPECT_EQ(s.row(10), blanks(23) + "JONES, Mary not found.");
+  EXPECT_EQ(s.colour(10, 24), kNormal);
+  EXPECT_EQ(s.row(14), kSearchAgain);
+}
+
+TEST_F(LookupTest, NoThenQuitAtTheCandidateLeadsToSearchAgain) {
+  const auto screens = run({"\r", "jones\r", "\r", "n", "q", "s", "2\r", "y"}, "Descendant");
+  ASSERT_EQ(screens.size(), 8u);
+  const Snapshot& s = screens[5];
+  EXPECT_EQ(s.row(4), candidateRow("2", "JONES, Mary"));
+  EXPECT_EQ(s.row(10), kContinue);
+  EXPECT_EQ(s.row(14), kSearchAgain);
+  EXPECT_EQ(s.colour(14, 20), kNormal);
+  // S: an empty form under the same title.
+  EXPECT_EQ(screens[6].row(1), blanks(29) + "Descendant");
+  EXPECT_EQ(screens[6].row(3), kRinPrompt);
+  EXPECT_EQ(screens[6].row(4), kSurnamePrompt);
+  EXPECT_EQ(screens[6].row(10), "");
+  EXPECT_EQ(found, 2);
+}
+
+TEST_F(LookupTest, NoInRinModeLeadsStraightToSearchAgain) {
+  const auto screens = run({"1\r", "n", "S", "3\r", "y"});
+  ASSERT_EQ(screens.size(), 5u);
+  const Snapshot& s = screens[2];
+  EXPECT_EQ(s.row(4), candidateRow("1", "SMITH, John William"));
+  EXPECT_EQ(s.row(10), kQuestion);  // no Continue question
+  EXPECT_EQ(s.row(14), kSearchAgain);
+  EXPECT_EQ(s.colour(14, 20), kNormal);
+  EXPECT_EQ(found, 3);
+}
+
+TEST_F(LookupTest, QuitAtSearchAgainEndsTheProgram) {
+  for (const std::string quit : {"q", "Q"}) {
+    fresh();
+    const auto screens = run({"\r", "nobody\r", "\r", "x", quit});
+    EXPECT_EQ(status, kExitNormal);
+    EXPECT_EQ(found, -1);
+    // Nothing more is asked: the screen is left as it was.
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_EQ(screens[4].row(14), kSearchAgain);
+    EXPECT_EQ(screens[4].row(16), "");
+    for (int channel = 1; channel <= 4; ++channel) EXPECT_FALSE(h->files.isOpen(channel));
+  }
+}
+
+TEST_F(LookupTest, PassStopsAtTheRecordsThatExist) {
+  // A header that claims ten thousand million individuals: the pass ends
+  // with the file, after the six that exist.
+  db.setBytes(PafFile::kIndividuals, 1, 1, "9999999999");
+  const auto screens = run({"\r", "mary\r", "\r"});
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[3].row(10), blanks(23) + "MARY,  not found.");
+}
+
+TEST_F(LookupTest, PartialLastRecordIsStillSearched) {
+  // The last individual's record cut after its surname link.
+  db.person("Zed");  // 7
+  db.truncate(PafFile::kIndividuals, 7 * kIndividualRecordLength + 2);
+  const auto screens = run({"\r", "zed\r", "\r", "y"});
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_EQ(screens[3].row(4), candidateRow("7", "ZED,"));
+  EXPECT_EQ(found, 7);
+}
+
+}  // namespace
+}  // namespace korvel::test
