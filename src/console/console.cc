@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,8 +151,8 @@ std::string numberDigits(double value) {
   if (std::isnan(value)) return "0";
   char text[64];
   if (value == std::floor(value) && std::fabs(value) < 9.2e18) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr;
+    return std::string(text, end);
   }
   std::snprintf(text, sizeof text, "%.7g", value);
   std::string s = text;

@@ -214,16 +214,31 @@ const uint8_t* Files::readRecord(int number, double recordNumber) {
     std::fill(ch.record.begin(), ch.record.end(), 0);
     return ch.record.data();
   }
-  std::fill(ch.record.begin(), ch.record.end(), 0);
   if (!(recordNumber >= 0.5) || recordNumber > kMaxRecordNumber + 0.5) {
+    std::fill(ch.record.begin(), ch.record.end(), 0);
     fail(kBadRecordNumber);
     return ch.record.data();
   }
-  const int64_t n = static_cast<int64_t>(std::nearbyint(recordNumber));
+  int64_t n = static_cast<int64_t>(recordNumber);
+  if (static_cast<double>(n) != recordNumber) n = static_cast<int64_t>(std::nearbyint(recordNumber));
   if (n < 1) {
+    std::fill(ch.record.begin(), ch.record.end(), 0);
     fail(kBadRecordNumber);
     return ch.record.data();
   }
+  {
+    // The usual case: the whole record lies in one cached block of the file
+    // and nothing written is waiting for it.
+    const int64_t L = ch.recordLength;
+    const int64_t start = (n - 1) * L;
+    const int64_t blockStart = start / kBlockSize * kBlockSize;
+    const Channel::Block& b = ch.blocks[static_cast<size_t>(blockStart / kBlockSize) % kBlockCount];
+    if (b.start == blockStart && start + L <= blockStart + b.size && ch.writeBuffer.empty()) {
+      std::memcpy(ch.record.data(), b.data.data() + (start - blockStart), static_cast<size_t>(L));
+      return ch.record.data();
+    }
+  }
+  std::fill(ch.record.begin(), ch.record.end(), 0);
   const int64_t L = ch.recordLength;
   const int64_t start = (n - 1) * L;
   const int64_t end = start + L;
@@ -318,7 +333,14 @@ void Files::openOutput(int number, const std::string& name) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
-  const int fd = openRegular(resolve(name), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  // The file is replaced, not written over: whatever stands under its name
+  // (a symbolic or hard link to a database file, say) is removed first, so
+  // that only the new file receives the report.  Where it cannot be removed
+  // (a directory that may not be changed), an existing file is written over,
+  // but never through a symbolic link.
+  const std::string path = resolve(name);
+  ::unlink(path.c_str());
+  const int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) {
     failFromErrno(errno);
     return;

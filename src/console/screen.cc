@@ -28,7 +28,12 @@ Screen::~Screen() = default;
 const Cell& Screen::cell(int row, int column) const {
   row = std::clamp(row, 1, rows_);
   column = std::clamp(column, 1, kColumns);
-  return cells_[static_cast<size_t>(row - 1) * kColumns + (column - 1)];
+  return cells_[at(row, column)];
+}
+
+size_t Screen::at(int row, int column) const {
+  const int physical = (top_ + row - 1) % rows_;
+  return static_cast<size_t>(physical) * kColumns + static_cast<size_t>(column - 1);
 }
 
 std::string Screen::rowText(int row) const {
@@ -61,6 +66,9 @@ void Screen::flush() {
 }
 
 void Screen::flushIfDue() {
+  // Reading the clock is not free on every system: look at it only now and
+  // then (a chart calls this once per entry).
+  if (++dueCalls_ % 32 != 0) return;
   if (nowMs() - lastFlushMs_ >= 40) flush();
 }
 
@@ -92,23 +100,50 @@ void Screen::lineFeed() {
     ++row_;
     return;
   }
-  // Scroll the model up by one row; the terminal scrolls by itself.
-  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', static_cast<uint8_t>(fg_),
-                                                        static_cast<uint8_t>(bg_)});
+  // Scroll the model up by one row (the rows are a ring, so this costs one
+  // row, not the screen); the terminal scrolls by itself.
+  top_ = (top_ + 1) % rows_;
+  const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(at(rows_, 1));
+  std::fill(bottom, bottom + kColumns,
+            Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
 }
 
 void Screen::putChar(uint8_t ch) {
   if (column_ > kColumns) lineFeed();
   emitAttribute();
-  cells_[static_cast<size_t>(row_ - 1) * kColumns + (column_ - 1)] =
-      Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  appendGlyphUtf8(buffer_, ch);
+  cells_[at(row_, column_)] = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  if (ch >= 32 && ch < 127) {
+    buffer_.push_back(static_cast<char>(ch));
+  } else {
+    appendGlyphUtf8(buffer_, ch);
+  }
   ++column_;
 }
 
 void Screen::write(std::string_view text) {
-  for (char c : text) putChar(static_cast<uint8_t>(c));
+  const uint8_t fg = static_cast<uint8_t>(fg_);
+  const uint8_t bg = static_cast<uint8_t>(bg_);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (column_ > kColumns) lineFeed();
+    emitAttribute();
+    // The part of the text that fits on the cursor's row.
+    const size_t n = std::min(static_cast<size_t>(kColumns - column_ + 1), text.size() - i);
+    Cell* cell = &cells_[at(row_, column_)];
+    size_t plainFrom = 0;  // start of the run of plain ASCII not yet sent
+    for (size_t k = 0; k < n; ++k) {
+      const auto ch = static_cast<uint8_t>(text[i + k]);
+      cell[k] = Cell{ch, fg, bg};
+      if (ch < 32 || ch >= 127) {
+        buffer_.append(text.data() + i + plainFrom, k - plainFrom);
+        appendGlyphUtf8(buffer_, ch);
+        plainFrom = k + 1;
+      }
+    }
+    buffer_.append(text.data() + i + plainFrom, n - plainFrom);
+    column_ += static_cast<int>(n);
+    i += n;
+  }
   if (buffer_.size() >= kFlushThreshold) flush();
 }
 
@@ -135,6 +170,7 @@ void Screen::clear() {
     rows_ = pendingRows_;
     cells_.assign(static_cast<size_t>(rows_) * kColumns, Cell{});
   }
+  top_ = 0;
   pendingRows_ = 0;
   std::fill(cells_.begin(), cells_.end(),
             Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
@@ -160,7 +196,7 @@ void Screen::eraseLeft() {
   }
   emitCursor();
   emitAttribute();
-  cells_[static_cast<size_t>(row_ - 1) * kColumns + (column_ - 1)] =
+  cells_[at(row_, column_)] =
       Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   emit(" ");
   emitCursor();

@@ -111,13 +111,17 @@ class Screen {
   int rows_;
   int pendingRows_ = 0;
   int (*resizeCheck_)() = nullptr;
+  // Index in cells_ of a cell; the rows are kept as a ring starting at top_.
+  size_t at(int row, int column) const;
   std::vector<Cell> cells_;
+  int top_ = 0;
   int row_ = 1;
   int column_ = 1;
   int fg_ = 7;
   int bg_ = 0;
   std::string buffer_;
   int64_t lastFlushMs_ = 0;
+  unsigned dueCalls_ = 0;
   int termFg_ = -1;  // attribute the terminal is known to have; -1 unknown
   int termBg_ = -1;
 };
