@@ -112,14 +112,17 @@ double readNumberText(std::string_view text) {
   // Whole numbers, the common case (headers, RINs, generations), are read
   // without strtod.
   double whole = 0;
-  bool digits = false;
+  size_t digitCount = 0;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
     whole = whole * 10 + (text[i++] - '0');
-    digits = true;
+    ++digitCount;
   }
+  bool digits = digitCount > 0;
   const bool more = i < text.size() && (text[i] == '.' || text[i] == 'E' || text[i] == 'e' ||
                                         text[i] == 'D' || text[i] == 'd');
-  if (!more) return digits ? (negative ? -whole : whole) : 0;
+  // Up to 15 digits the sum is exact; longer numbers go through strtod,
+  // which rounds them correctly.
+  if (!more && digitCount <= 15) return digits ? (negative ? -whole : whole) : 0;
   std::string number(text.substr(start, i - start));
   if (text[i] == '.') {
     number.push_back(text[i++]);

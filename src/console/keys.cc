@@ -49,7 +49,9 @@ std::optional<Key> KeyReader::decode(int first) {
   }
   if (first == kEscape) return decodeEscape();
   if (first < 0x80) return Key::character(static_cast<uint8_t>(first));
-  return Key::character(decodeUtf8(first));
+  Key key = Key::character(decodeUtf8(first));
+  key.unicode = lastCodePoint_;
+  return key;
 }
 
 Key KeyReader::decodeEscape() {
@@ -109,6 +111,7 @@ void KeyReader::skipSingleShift() {
 // The rest of a UTF-8 sequence that begins with `lead`.  A sequence cut short
 // by a foreign byte gives that byte back.
 uint8_t KeyReader::decodeUtf8(int lead) {
+  lastCodePoint_ = 0;
   uint8_t low, high;
   const int count = utf8Continuations(static_cast<uint8_t>(lead), low, high);
   if (count < 0) return '?';
@@ -124,6 +127,7 @@ uint8_t KeyReader::decodeUtf8(int lead) {
     low = 0x80;
     high = 0xBF;
   }
+  lastCodePoint_ = cp;
   const uint8_t code = unicodeToCp437(cp);
   // A typed picture of a control byte ("♪" is 13) must not act as that
   // control (Enter, Backspace, ...).

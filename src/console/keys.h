@@ -82,7 +82,10 @@ class KeyReader {
   Key decodeEscape();
   void skipControlSequence();
   void skipSingleShift();
+  // Sets lastCodePoint_ to the character decoded (0 when the sequence was
+  // not valid UTF-8).
   uint8_t decodeUtf8(int lead);
+  char32_t lastCodePoint_ = 0;
 
   ByteSource& source_;
   bool dropLineFeed_ = false;

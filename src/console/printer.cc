@@ -1,6 +1,7 @@
 #include "console/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,12 @@
 #include "console/ending.h"
 
 namespace korvel {
+namespace {
+
+// How long a printer may stay busy before it counts as off line.
+constexpr int kBusyTimeoutMs = 30000;
+
+}  // namespace
 
 DevicePrinter::DevicePrinter(FaultReporter& reporter, std::string path)
     : reporter_(reporter), path_(std::move(path)) {}
@@ -23,7 +30,9 @@ void DevicePrinter::write(std::string_view bytes) {
   checkInterrupt();
   if (fd_ < 0) {
     do {
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+      // Non-blocking, so that a device or spool pipe that nobody serves is
+      // reported as off line instead of holding the program.
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
       reporter_.fault(kDeviceFault);
@@ -36,6 +45,14 @@ void DevicePrinter::write(std::string_view bytes) {
     if (n < 0 && errno == EINTR) {
       checkInterrupt();
       continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A busy printer: wait for it, but not for ever.
+      pollfd out{fd_, POLLOUT, 0};
+      const int ready = ::poll(&out, 1, kBusyTimeoutMs);
+      checkInterrupt();
+      if (ready > 0 && (out.revents & POLLOUT) != 0) continue;
+      if (ready < 0 && errno == EINTR) continue;
     }
     if (n <= 0) {
       // The device is let go, so that the next write after Retry opens it
