@@ -42,11 +42,12 @@ std::optional<Key> KeyReader::poll() {
   }
 }
 
+void KeyReader::dropNextLineFeed() {
+  const int b = nextByte(0);
+  if (b >= 0 && b != kLineFeed) pushBack(b);
+}
+
 std::optional<Key> KeyReader::decode(int first) {
-  if (dropLineFeed_) {
-    dropLineFeed_ = false;
-    if (first == kLineFeed) return std::nullopt;
-  }
   if (first == kEscape) return decodeEscape();
   if (first < 0x80) return Key::character(static_cast<uint8_t>(first));
   Key key = Key::character(decodeUtf8(first));

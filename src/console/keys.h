@@ -68,10 +68,11 @@ class KeyReader {
   // sequence that has begun).
   std::optional<Key> poll();
 
-  // After a single-key answer or a line ended by CR, a line feed that comes
-  // next is the end of that answer's line (a script's "E\n", a terminal's
-  // CR LF) and is dropped rather than taken as a key.
-  void dropNextLineFeed() { dropLineFeed_ = true; }
+  // After a single-key answer or a line ended by CR: a line feed that is
+  // already waiting right behind it is the end of that answer's line (a
+  // script's "E\n", a terminal's CR LF) and is dropped rather than taken as
+  // a key.  A line feed that comes later is a key of its own (Enter).
+  void dropNextLineFeed();
 
  private:
   std::optional<Key> decode(int first);
@@ -88,7 +89,6 @@ class KeyReader {
   char32_t lastCodePoint_ = 0;
 
   ByteSource& source_;
-  bool dropLineFeed_ = false;
   int pushedBack_ = -1;  // a byte given back, or -1
 };
 

@@ -89,8 +89,25 @@ void Screen::emitAttribute() {
 
 void Screen::emitCursor() {
   char seq[32];
-  std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row_, std::min(column_, kColumns));
-  emit(seq);
+  // Formatted by hand: the index build places the cursor for its spinner
+  // on every tenth entry.
+  char* p = seq;
+  auto digits = [&p](int v) {
+    char reversed[8];
+    int n = 0;
+    do {
+      reversed[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0);
+    while (n > 0) *p++ = reversed[--n];
+  };
+  *p++ = '\x1b';
+  *p++ = '[';
+  digits(row_);
+  *p++ = ';';
+  digits(std::min(column_, kColumns));
+  *p++ = 'H';
+  emit(std::string_view(seq, static_cast<size_t>(p - seq)));
 }
 
 void Screen::lineFeed() {

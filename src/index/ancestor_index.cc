@@ -97,6 +97,7 @@ void buildIndex(Program& p) {
   double first = 1;
   double last = 1;
 
+  int untilSpinner = 10;
   for (;;) {
     p.step(step::kPass);
     for (double i = first; i <= last; ++i) {
@@ -127,7 +128,10 @@ void buildIndex(Program& p) {
           ++nextRecord;
         }
       }
-      if (std::fmod(i, 10) == 0) {
+      // Entry numbers count 1, 2, 3, ... across the passes: a countdown
+      // meets every tenth without dividing a double.
+      if (--untilSpinner == 0) {
+        untilSpinner = 10;
         p.step(step::kSpinner);
         c.placeCursor(6, 38);
         c.writeLine(std::string(1, kSpinner[spinner]));

@@ -58,7 +58,15 @@ std::string readNamePiece(Program& p, int link) {
   const NamePieceRecord record = readPiece(p, link);
   p.step(step::kPieceNumber);
   // The header (link 0) holds the record count here, so it gives no piece.
-  if (readNumberText(record.pieceText()) > 0) return {};
+  // Only a text that begins (after blanks) with a digit, a sign or a point
+  // can read as a number; names and places are passed without parsing.
+  const std::string_view stored = record.pieceText();
+  const size_t first = stored.find_first_not_of(' ');
+  const char lead = first == std::string_view::npos ? ' ' : stored[first];
+  if (((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') &&
+      readNumberText(stored) > 0) {
+    return {};
+  }
   p.step(step::kPieceTrim);
   std::string text = trimPieceText(record.pieceText());
   p.step(step::kPieceDone);

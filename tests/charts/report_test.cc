@@ -58,7 +58,7 @@ TEST(AhnentafelDestinationTest, PromptAndKeys) {
     EXPECT_EQ(h.row(4), "");
     EXPECT_EQ(h.screen.row(), 4);
     EXPECT_EQ(h.printer.bytes, "");
-    EXPECT_FALSE(h.input.empty());
+    EXPECT_TRUE(h.keys.next().isChar('z'));  // the next key is still waiting
   }
   Harness h;
   h.key("p");
@@ -207,7 +207,7 @@ TEST(DescentDestinationTest, NeitherAsksNoTitle) {
   EXPECT_EQ(h.output.bytes_.find("Title"), std::string::npos);
   EXPECT_FALSE(dir.exists("descdat.txt"));
   EXPECT_EQ(h.printer.bytes, "");
-  EXPECT_FALSE(h.input.empty());
+  EXPECT_TRUE(h.keys.next().isChar('z'));  // the next key is still waiting
 }
 
 TEST(ReportLineTest, RoutingAndAPrinterFault) {

@@ -178,14 +178,15 @@ TEST(KeyReaderTest, PollReturnsOnlyWhatIsWaiting) {
   EXPECT_THROW(reader.next(), InputEnded);
 }
 
-TEST(KeyReaderTest, DropsOneLineFeedRightAfterAnAnswer) {
+TEST(KeyReaderTest, DropsOneLineFeedWaitingRightAfterAnAnswer) {
   struct DropCase {
     std::vector<std::string> bursts;
     std::string keys;
   };
   const DropCase cases[] = {
-      {{"\nq"}, "q"},      // the LF of a script's "E\n"
-      {{"\n", "q"}, "q"},  // ... also when it comes later
+      {{"\nq"}, "q"},            // the LF of a script's "E\n"
+      {{"\n", "q"}, "q"},        // ... waiting on its own
+      {{"", "\nq"}, "<0a>q"},    // a LF typed later is Enter
       {{"\n\n"}, "<0a>"},  // only one
       {{"q\n"}, "q<0a>"},  // any other byte clears the rule
       {{"\r\n"}, "<0d><0a>"}, {{"\x1b[A\n"}, "<X><0a>"},

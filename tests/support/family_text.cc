@@ -104,7 +104,9 @@ class Reader {
   std::string pieceText(std::string_view utf8) const;
   Event event(std::string_view rest) const;
   void names(PersonEntry& person, std::string_view text) const;
-  [[noreturn]] void fail(const std::string& message) const { throw FamilyTextError(line_, message); }
+  [[noreturn]] void fail(const std::string& message) const {
+    throw FamilyTextError(line_, message);
+  }
 
   int line_ = 0;
   enum class Block { kNone, kPerson, kMarriage } block_ = Block::kNone;
@@ -184,8 +186,8 @@ void Reader::statement(int line, std::string_view text) {
     person.line = line;
     person.key = std::string(tokens[0]);
     person.sex = tokens[1][0];
-    const std::string_view nameText = rest.substr(
-        static_cast<size_t>(tokens[1].data() + tokens[1].size() - rest.data()));
+    const std::string_view nameText =
+        rest.substr(static_cast<size_t>(tokens[1].data() + tokens[1].size() - rest.data()));
     if (!trim(nameText).empty()) names(person, nameText);
     persons_.push_back(std::move(person));
     block_ = Block::kPerson;
@@ -260,7 +262,7 @@ std::optional<DateBytes> parseFamilyDate(std::string_view text) {
   Qualifier qualifier = Qualifier::kNone;
   const std::string first = lower(tokens[0]);
   if (first == "bef" || first == "abt" || first == "aft") {
-    qualifier = first == "bef" ? Qualifier::kBefore
+    qualifier = first == "bef"   ? Qualifier::kBefore
                 : first == "abt" ? Qualifier::kAbout
                                  : Qualifier::kAfter;
     tokens.erase(tokens.begin());

@@ -14,7 +14,8 @@
 namespace korvel::test {
 
 int ScriptedInput::readByte(int timeoutMs) {
-  (void)timeoutMs;
+  // A look without waiting finds nothing when nothing is queued.
+  if (bytes_.empty() && timeoutMs == 0) return kTimeout;
   if (bytes_.empty() && onStarved) onStarved();
   if (bytes_.empty()) return kEnd;
   const int b = static_cast<unsigned char>(bytes_.front());

@@ -33,25 +33,24 @@ class Rng {
 
 constexpr uint64_t kSeed = 0x4B4F5256454C;  // fixed, so every run builds the same files
 
-constexpr std::array<const char*, 26> kOnsets = {"B",  "Br", "C",  "Ch", "D",  "Dr", "F",
-                                                 "G",  "Gr", "H",  "J",  "K",  "L",  "M",
-                                                 "N",  "P",  "R",  "S",  "Sh", "St", "T",
-                                                 "Th", "V",  "W",  "Wh", "Y"};
+constexpr std::array<const char*, 26> kOnsets = {"B",  "Br", "C", "Ch", "D", "Dr", "F",  "G", "Gr",
+                                                 "H",  "J",  "K", "L",  "M", "N",  "P",  "R", "S",
+                                                 "Sh", "St", "T", "Th", "V", "W",  "Wh", "Y"};
 constexpr std::array<const char*, 9> kVowels = {"a", "e", "i", "o", "u", "ai", "ea", "ou", "y"};
-constexpr std::array<const char*, 19> kCodas = {"b",  "ck", "d",  "ff", "g", "ll", "m",
+constexpr std::array<const char*, 19> kCodas = {"b",  "ck", "d",  "ff", "g",  "ll", "m",
                                                 "n",  "nd", "ng", "r",  "rd", "rn", "s",
                                                 "ss", "t",  "th", "tt", "x"};
-constexpr std::array<const char*, 14> kSurnameEnds = {
-    "", "son", "er", "ley", "ton", "well", "wood", "field", "by", "ham", "ford", "worth", "more",
-    "ridge"};
-constexpr std::array<const char*, 8> kMaleEnds = {"", "an", "ert", "ald", "ric", "win", "mund",
-                                                  "on"};
-constexpr std::array<const char*, 8> kFemaleEnds = {"a", "ia", "elle", "ine", "ette", "y", "ora",
-                                                    "anne"};
-constexpr std::array<const char*, 8> kTownEnds = {"ton", "by", "ham", "ford", "wick", "bury",
-                                                  "stead", "mouth"};
-const std::vector<std::string> kCountries = {"England", "Scotland", "Wales",   "Ireland",
-                                             "France",  "Germany",  "Sweden",  "Spain"};
+constexpr std::array<const char*, 14> kSurnameEnds = {"",     "son",   "er",    "ley",  "ton",
+                                                      "well", "wood",  "field", "by",   "ham",
+                                                      "ford", "worth", "more",  "ridge"};
+constexpr std::array<const char*, 8> kMaleEnds = {"",    "an",  "ert",  "ald",
+                                                  "ric", "win", "mund", "on"};
+constexpr std::array<const char*, 8> kFemaleEnds = {"a",    "ia", "elle", "ine",
+                                                    "ette", "y",  "ora",  "anne"};
+constexpr std::array<const char*, 8> kTownEnds = {"ton",  "by",   "ham",   "ford",
+                                                  "wick", "bury", "stead", "mouth"};
+const std::vector<std::string> kCountries = {"England", "Scotland", "Wales",  "Ireland",
+                                             "France",  "Germany",  "Sweden", "Spain"};
 
 constexpr const char* kRareGiven = "Zebedee";  // no generated name begins with Z
 
@@ -164,7 +163,8 @@ SyntheticDatabase makeWide() {
     Plan& plan = plans[static_cast<size_t>(n)];
     plan.sex = n == 1 || n % 2 == 0 ? 'M' : 'F';
     // A man's children carry his surname; the last generation has its own.
-    plan.surname = 2 * n <= kLast ? plans[static_cast<size_t>(2 * n)].surname : rng.pick(pools.surnames);
+    plan.surname =
+        2 * n <= kLast ? plans[static_cast<size_t>(2 * n)].surname : rng.pick(pools.surnames);
     const int generation = std::bit_width(static_cast<unsigned>(n));
     plan.birthYear = 1921 - 28 * (generation - 1) + rng.below(11) - 5;
   }
@@ -174,10 +174,13 @@ SyntheticDatabase makeWide() {
   SyntheticDatabase out;
   addPeople(out.builder, rng, pools, plans);
   for (int m = 1; 2 * m + 1 <= kLast; ++m) {
-    marry(out.builder, rng, pools, 2 * m, 2 * m + 1, plans[static_cast<size_t>(m - 1)].birthYear - 2);
+    marry(out.builder, rng, pools, 2 * m, 2 * m + 1,
+          plans[static_cast<size_t>(m - 1)].birthYear - 2);
     out.builder.parents(m, m);
   }
-  for (int g = 1; g <= kWideGenerations; ++g) out.entriesPerGeneration.push_back(int64_t{1} << (g - 1));
+  for (int g = 1; g <= kWideGenerations; ++g) {
+    out.entriesPerGeneration.push_back(int64_t{1} << (g - 1));
+  }
   out.deepestAncestor = 1 << (kWideGenerations - 1);
   out.rareSurname = plans.back().surname;
   out.rareGiven = kRareGiven;
@@ -247,7 +250,8 @@ SyntheticDatabase makeDeep() {
     std::stable_sort(chosen.begin(), chosen.end(), [&](size_t a, size_t b) { return w[a] > w[b]; });
     std::array<int64_t, kCouples> lines{};
     for (size_t i : chosen) {
-      const int couple = static_cast<int>(std::min_element(lines.begin(), lines.end()) - lines.begin());
+      const int couple =
+          static_cast<int>(std::min_element(lines.begin(), lines.end()) - lines.begin());
       lines[static_cast<size_t>(couple)] += w[i];
       parents[g][i] = couple;
     }
@@ -263,8 +267,9 @@ SyntheticDatabase makeDeep() {
       Plan& plan = plans[static_cast<size_t>(deepRin(g, static_cast<int>(i)) - 1)];
       plan.sex = i % 2 == 0 ? 'M' : 'F';
       const int couple = parents[g][i];
-      plan.surname = couple >= 0 ? plans[static_cast<size_t>(deepRin(g + 1, 2 * couple) - 1)].surname
-                                 : rng.pick(pools.surnames);
+      plan.surname = couple >= 0
+                         ? plans[static_cast<size_t>(deepRin(g + 1, 2 * couple) - 1)].surname
+                         : rng.pick(pools.surnames);
       plan.birthYear = 1921 - 30 * (g - 1) + rng.below(9) - 4;
     }
   }
@@ -288,7 +293,8 @@ SyntheticDatabase makeDeep() {
     }
   }
   for (int g = 1; g <= kDeepGenerations; ++g) {
-    out.entriesPerGeneration.push_back(std::accumulate(weight[g].begin(), weight[g].end(), int64_t{0}));
+    out.entriesPerGeneration.push_back(
+        std::accumulate(weight[g].begin(), weight[g].end(), int64_t{0}));
   }
   out.deepestAncestor = deepRin(kDeepGenerations, 0);  // couple 0 always has children
   out.rareSurname = plans.back().surname;
@@ -350,8 +356,10 @@ const char* syntheticKindName(SyntheticKind kind) {
 }
 
 int64_t SyntheticDatabase::entriesFor(int generations) const {
-  const size_t g = static_cast<size_t>(std::clamp(generations, 1, static_cast<int>(entriesPerGeneration.size())));
-  return std::accumulate(entriesPerGeneration.begin(), entriesPerGeneration.begin() + static_cast<std::ptrdiff_t>(g), int64_t{0});
+  const size_t g = static_cast<size_t>(
+      std::clamp(generations, 1, static_cast<int>(entriesPerGeneration.size())));
+  return std::accumulate(entriesPerGeneration.begin(),
+                         entriesPerGeneration.begin() + static_cast<std::ptrdiff_t>(g), int64_t{0});
 }
 
 SyntheticDatabase makeSyntheticDatabase(SyntheticKind kind) {

@@ -44,8 +44,8 @@ TEST(FamilyTextTest, DateForms) {
     ASSERT_TRUE(parsed.has_value()) << c.text;
     EXPECT_EQ(*parsed, c.expected) << c.text;
   }
-  for (const char* bad : {"12 1890", "Abt", "32 Jan 1890", "Jan", "1890/1890", "1750/2100",
-                          "0", "Circa 1890", "12 Foo 1890", "1 2 Jan 1890", "18x0"}) {
+  for (const char* bad : {"12 1890", "Abt", "32 Jan 1890", "Jan", "1890/1890", "1750/2100", "0",
+                          "Circa 1890", "12 Foo 1890", "1 2 Jan 1890", "18x0"}) {
     EXPECT_FALSE(parseFamilyDate(bad).has_value()) << bad;
   }
 }
@@ -119,7 +119,8 @@ TEST(FamilyTextTest, TextsAreStoredInCodePage437) {
       "person a M Müller / Jürgen / Iñigo\n"
       "  born 1850 in Göteborg, Évreux, España\n");
   for (const char* cp437 : {"M\x81ller", "J\x81rgen", "I\xA4igo", "G\x94teborg", "\x90vreux",
-                            "Espa\xA4" "a"}) {
+                            "Espa\xA4"
+                            "a"}) {
     EXPECT_GT(db.linkOf(cp437), 0) << cp437;
   }
   // Seventeen characters fit, whatever their UTF-8 length.

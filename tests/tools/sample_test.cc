@@ -110,9 +110,9 @@ TEST(SampleTest, TextsUseEveryFormOfDateAndPlaceAndCodePage437) {
     const MarriageRecord m(marr + kMarriageRecordLength * mrin);
     noteDate(m.marriageDate());
   }
-  EXPECT_EQ(dateForms, (std::set<std::string>{"no date", "day month year", "month year",
-                                              "year only", "qualifier 0", "qualifier 1",
-                                              "qualifier 3", "dual year"}));
+  EXPECT_EQ(dateForms,
+            (std::set<std::string>{"no date", "day month year", "month year", "year only",
+                                   "qualifier 0", "qualifier 1", "qualifier 3", "dual year"}));
   EXPECT_EQ(placeForms, (std::set<std::string>{"three pieces", "first piece missing",
                                                "middle piece missing", "one piece", "no place"}));
   EXPECT_GE(db.individualCount(), 30);

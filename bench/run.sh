@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The benchmarks in one command (make bench): builds Release, runs the Google
+# Benchmarks (which make their own full-scale databases), makes the same
+# databases with korvel_mkdb, times the whole program driven through a pipe
+# with /usr/bin/time -v (wall time, CPU time, peak memory), checks that a
+# program waiting at a prompt uses no CPU, and writes bench/RESULTS.md.
+#
+#   bench/run.sh                     everything
+#   REPETITIONS=3 bench/run.sh       fewer repetitions of each benchmark
+#   BENCH_BUILD=dir bench/run.sh     another build directory
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${BENCH_BUILD:-build-bench}
+REPETITIONS=${REPETITIONS:-5}
+RESULTS=bench/RESULTS.md
+
+if [ ! -x /usr/bin/time ]; then
+  echo "Installing the Debian package time (for /usr/bin/time -v)"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq time
+fi
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target korvel korvel_mkdb korvel_bench
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/korvel-bench-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# --- Google Benchmarks -------------------------------------------------------
+BENCH_CMD="$BUILD/bench/korvel_bench --benchmark_repetitions=$REPETITIONS \
+--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true"
+echo "== $BENCH_CMD"
+# Its databases go under $WORK too, so that they are removed even when the
+# run is cut short.
+# shellcheck disable=SC2086
+TMPDIR="$WORK" $BENCH_CMD --benchmark_out="$WORK/bench.json" --benchmark_out_format=json
+
+# --- the databases for the whole-program runs -------------------------------------
+for kind in wide deep surname; do
+  "$BUILD/korvel_mkdb" --synthetic "$kind" "$WORK/$kind" | tee "$WORK/$kind.txt"
+done
+DEEPEST=$(sed -n 's/.*deepest ancestor RIN \([0-9]*\).*/\1/p' "$WORK/deep.txt")
+
+# timed NAME ANSWERS [DIR]: runs the program with ANSWERS on a pipe, the
+# screen to /dev/null, and notes the figures (and the size of DIR's index).
+TIMINGS="$WORK/timings.tsv"
+: >"$TIMINGS"
+timed() {
+  local name=$1 answers=$2 dir=${3:-} out="$WORK/time.txt" status=0 size=""
+  printf '%s' "$answers" | /usr/bin/time -v -o "$out" "$BUILD/korvel" >/dev/null || status=$?
+  local wall user sys rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$out")
+  user=$(sed -n 's/.*User time (seconds): //p' "$out")
+  sys=$(sed -n 's/.*System time (seconds): //p' "$out")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out")
+  [ -n "$dir" ] && size=$(stat -c %s "$dir/korvel.idx")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$wall" "$user" "$sys" "$rss" "$status" \
+    "$size" >>"$TIMINGS"
+  echo "$name: wall $wall, user $user s, sys $sys s, peak RSS $rss KB, exit $status"
+}
+
+# Index builds of growing size: the time grows with the entries, the memory
+# must not.
+for g in 20 30 40 45 50 53; do
+  rm -f "$WORK/deep/korvel.idx"
+  timed "index build, deep, $g generations" "$(printf '%s\n\n%s\nQ' "$WORK/deep/" "$g")" \
+    "$WORK/deep"
+done
+rm -f "$WORK/wide/korvel.idx"
+timed "index build, wide, 16 generations" "$(printf '%s\n\n16\nQ' "$WORK/wide/")" "$WORK/wide"
+
+# The Ahnentafel chart to the disk (E: existing index, A, D: disk file; Q
+# and K at the end), on the 53-generation index and on one of 50.
+timed "Ahnentafel chart, deep, 53 generations" "$(printf '%s\nEADQK' "$WORK/deep/")" "$WORK/deep"
+rm -f "$WORK/deep/korvel.idx"
+printf '%s\n\n50\nQ' "$WORK/deep/" | "$BUILD/korvel" >/dev/null
+timed "Ahnentafel chart, deep, 50 generations" "$(printf '%s\nEADQK' "$WORK/deep/")" "$WORK/deep"
+# The same with the screen going to a terminal: a pseudo-terminal that
+# script(1) reads and throws away.
+if command -v script >/dev/null; then
+  printf '%s\nEADQK' "$WORK/deep/" >"$WORK/answers"
+  start=$(date +%s.%N)
+  script -qec "$BUILD/korvel < '$WORK/answers'" /dev/null >/dev/null || true
+  end=$(date +%s.%N)
+  TERMINAL_CHART=$(python3 -c "print(f'{$end - $start:.2f}')")
+  echo "Ahnentafel chart, deep, 50 generations, screen on a pseudo-terminal: $TERMINAL_CHART s"
+fi
+
+# The descent-line chart from the deepest ancestor down to RIN 1 (both by
+# RIN, Y to each), to the disk with a title; Q and K at the end.
+rm -f "$WORK/deep/korvel.idx"
+printf '%s\n\n53\nQ' "$WORK/deep/" | "$BUILD/korvel" >/dev/null
+timed "descent-line chart, deep, RIN $DEEPEST to RIN 1" \
+  "$(printf '%s\nED%s\nY1\nYDLongest line\nQK' "$WORK/deep/" "$DEEPEST")" "$WORK/deep"
+
+# The name search over 65,535 individuals for the only Smith, Zebedee (the
+# last RIN), then RIN 1 as descendant: no line, Q, Q, K.
+printf '%s\n\n1\nQ' "$WORK/surname/" | "$BUILD/korvel" >/dev/null
+timed "name search, surname, SMITH Zebedee" \
+  "$(printf '%s\nED\n\nSmith\nZebedee\nY1\nYQQK' "$WORK/surname/")" "$WORK/surname"
+
+# --- waiting costs no CPU ----------------------------------------------------------
+# idle_ticks ANSWERS: starts the program on a pipe that stays open after
+# ANSWERS, reads its CPU time (user + system clock ticks) from /proc after
+# 1 s and again after 5 s.
+idle_ticks() {
+  local fifo="$WORK/idle.fifo"
+  rm -f "$fifo" && mkfifo "$fifo"
+  (printf '%s' "$1"; sleep 8) >"$fifo" &
+  local feeder=$!
+  "$BUILD/korvel" <"$fifo" >/dev/null &
+  local pid=$!
+  sleep 1
+  local a b
+  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep 4
+  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kill "$feeder" 2>/dev/null || true
+  wait "$feeder" 2>/dev/null || true
+  echo "$a $b"
+}
+IDLE_PATH=$(idle_ticks "")
+IDLE_MENU=$(idle_ticks "$(printf '%s\nE' "$WORK/deep/")")
+TICK=$(getconf CLK_TCK)
+echo "CPU ticks (1/$TICK s) at 1 s and 5 s: path prompt $IDLE_PATH, chart menu $IDLE_MENU"
+
+# --- RESULTS.md ----------------------------------------------------------------
+COMPILER=$(c++ --version | head -1)
+BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
+export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
+export TERMINAL_CHART=${TERMINAL_CHART:-}
+python3 - <<'EOF'
+import json, os, platform, re, subprocess, datetime
+
+work = os.environ["WORK"]
+with open(f"{work}/bench.json") as f:
+    bench = json.load(f)
+
+medians = {}
+runs = sorted((b for b in bench["benchmarks"] if b.get("aggregate_name") == "median"),
+              key=lambda b: (b["family_index"], b["per_family_instance_index"]))
+for b in runs:
+    medians[b["run_name"].replace("/real_time", "")] = b
+
+def ms(name):
+    return medians[name]["real_time"]  # the benchmarks report milliseconds
+
+def cpu_model():
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    return platform.processor()
+
+def mem_total():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal"):
+                return f"{int(line.split()[1]) / 1024 / 1024:.1f} GiB"
+    return "?"
+
+out = []
+w = out.append
+w("# Benchmark results")
+w("")
+w("Written by `bench/run.sh` (`make bench`); run it again to reproduce the figures.")
+w("")
+w(f"- Date: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}")
+w(f"- Machine: {os.cpu_count()} CPUs (nproc {subprocess.check_output(['nproc']).decode().strip()}), "
+  f"{cpu_model()}, {mem_total()} memory, {platform.system()} {platform.release()}")
+w(f"- Load average at the end: {open('/proc/loadavg').read().split()[:3]}")
+w(f"- Build: CMake Release (-O3), {os.environ['COMPILER']}; Google Benchmark {os.environ['BENCHMARK_VERSION']} "
+  f"(Debian's library reports itself as a {bench['context'].get('library_build_type', '?')} build; "
+  f"that concerns the library's own code, not the code measured)")
+w("")
+w("## Google Benchmarks")
+w("")
+w(f"Command: `{os.environ['BENCH_CMD']}`")
+w("")
+w("Each figure is the median of the repetitions, wall time; program and baseline run interleaved "
+  "in the same process, on databases made by the benchmark in a temporary directory.")
+w("")
+w("| benchmark | median time | figures |")
+w("|---|---:|---|")
+for name, b in medians.items():
+    figures = []
+    for key in ("entries", "entries/s", "report MB", "individuals", "candidates", "candidates/s"):
+        if key in b:
+            v = b[key]
+            figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
+    w(f"| {name} | {b['real_time']:.2f} ms | {', '.join(figures)} |")
+w("")
+w("## Targets (ratios in the same run)")
+w("")
+w("| target | program | baseline | ratio | limit | met |")
+w("|---|---:|---:|---:|---:|---|")
+def target(label, program, baseline, limit):
+    if program not in medians or baseline not in medians:
+        return
+    p, b = ms(program), ms(baseline)
+    r = p / b
+    w(f"| {label} | {p:.1f} ms | {b:.1f} ms | {r:.2f} | {limit:.1f} | {'yes' if r <= limit else 'NO'} |")
+target("index build, deep, 53 generations (2.5M entries): at least half the baseline's speed",
+       "BM_IndexBuild/deep_53", "BM_IndexBuildBaseline/deep_53", 2.0)
+target("index build, wide, 16 generations (65,535 entries): at least half the baseline's speed",
+       "BM_IndexBuild/wide_16", "BM_IndexBuildBaseline/wide_16", 2.0)
+target("Ahnentafel chart to the disk, screen to nowhere, deep, 50 generations (1.19M entries): within 3 times the baseline",
+       "BM_AhnentafelChart/deep_50", "BM_AhnentafelChartBaseline/deep_50", 3.0)
+target("name search pass over 65,535 individuals (for information; no target)",
+       "BM_NameSearch/surname", "BM_NameSearchBaseline/surname", float("inf"))
+w("")
+w("## The whole program through a pipe")
+w("")
+w("Each run: `printf '<answers>' | /usr/bin/time -v build-bench/korvel > /dev/null`, on the "
+  "databases made by `korvel_mkdb --synthetic wide|deep|surname DIR`. Peak memory is the maximum "
+  "resident set size.")
+w("")
+w("| run | wall | user | system | peak RSS | exit | KORVEL.IDX |")
+w("|---|---:|---:|---:|---:|---:|---:|")
+builds = []
+with open(f"{work}/timings.tsv") as f:
+    for line in f:
+        name, wall, user, sys_, rss, status, size = (line.rstrip("\n").split("\t") + [""] * 7)[:7]
+        size_text = f"{int(size):,} bytes ({int(size)//12:,} entries)" if size.strip().isdigit() else ""
+        w(f"| {name} | {wall} | {user} s | {sys_} s | {int(rss)/1024:.1f} MB | {status} | {size_text} |")
+        if name.startswith("index build, deep") and size.strip().isdigit():
+            builds.append((int(size) // 12, int(rss) / 1024))
+w("")
+if builds:
+    w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
+      f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
+    w("")
+if os.environ.get("TERMINAL_CHART"):
+    w(f"The Ahnentafel chart of the 50-generation index with the screen going to a pseudo-terminal "
+      f"(run under `script -qec`, whose output goes to /dev/null): {os.environ['TERMINAL_CHART']} s wall.")
+    w("")
+w("## Waiting at a prompt")
+w("")
+tick = int(os.environ["TICK"])
+for label, key in (("the path prompt (a line being read)", "IDLE_PATH"),
+                   ("the chart menu (a key awaited)", "IDLE_MENU")):
+    a, b = (int(x) for x in os.environ[key].split())
+    w(f"- At {label}: CPU time {a} ticks after 1 s, {b} ticks after 5 s "
+      f"(1 tick = 1/{tick} s): {'no CPU used while waiting' if b == a else f'{(b - a) / tick:.2f} s of CPU in 4 s of waiting'}.")
+w("")
+with open(os.environ["RESULTS"], "w") as f:
+    f.write("\n".join(out))
+print(f"wrote {os.environ['RESULTS']}")
+EOF
