@@ -3,9 +3,7 @@
 // message (libFuzzer saves the input that caused it).
 #pragma once
 
-#include <dirent.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,15 +17,14 @@ namespace korvel::fuzz {
 
 // Prints the failed condition and aborts, so that libFuzzer records the
 // input as a crash.
-#define KORVEL_FUZZ_CHECK(condition, ...)                                   \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n  ", __FILE__, __LINE__, \
-                   #condition);                                             \
-      std::fprintf(stderr, __VA_ARGS__);                                    \
-      std::fprintf(stderr, "\n");                                           \
-      std::abort();                                                         \
-    }                                                                       \
+#define KORVEL_FUZZ_CHECK(condition, ...)                                                  \
+  do {                                                                                     \
+    if (!(condition)) {                                                                    \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n  ", __FILE__, __LINE__, #condition); \
+      std::fprintf(stderr, __VA_ARGS__);                                                   \
+      std::fprintf(stderr, "\n");                                                          \
+      std::abort();                                                                        \
+    }                                                                                      \
   } while (0)
 
 // A directory made once per process and removed when the process exits;

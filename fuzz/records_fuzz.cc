@@ -7,7 +7,8 @@
 //   - a piece text trims to 1 to 17 characters that begin the stored text;
 //   - highestRin is finite, and 0 when its ten characters hold no digit;
 //   - an index entry encodes back to the same twelve bytes;
-//   - the number reader never yields NaN or infinity, whatever the text.
+//   - the number reader never yields NaN or infinity for a line that can
+//     be typed.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,7 +81,8 @@ void decodeHeader(const uint8_t* bytes) {
   KORVEL_FUZZ_CHECK(std::isfinite(highest), "highestRin %g", highest);
   bool digits = false;
   for (int i = 1; i <= 10; ++i) digits = digits || (bytes[i] >= '0' && bytes[i] <= '9');
-  if (!digits) KORVEL_FUZZ_CHECK(highest == 0, "highestRin %g from a header without digits", highest);
+  if (!digits)
+    KORVEL_FUZZ_CHECK(highest == 0, "highestRin %g from a header without digits", highest);
   touch(numberText(highest));
 }
 
@@ -107,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decodeHeader(record);
   decodeEntry(record);
 
-  // The number reader over the whole input, as a typed line would give it.
-  const double value = readNumberText({reinterpret_cast<const char*>(data), size});
+  // The number reader over the input as a typed line would give it: at most
+  // the longest line that can be typed.
+  const size_t lineLength = size < Console::kMaxLineLength ? size : Console::kMaxLineLength;
+  const double value = readNumberText({reinterpret_cast<const char*>(data), lineLength});
   KORVEL_FUZZ_CHECK(std::isfinite(value), "number %g read from the input", value);
   touch(numberText(value));
   return 0;

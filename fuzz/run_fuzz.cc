@@ -14,7 +14,10 @@
 //     answers of at most 10 generations, since a database in which a
 //     person is his own ancestor through both parents makes an index of
 //     2^(generations - 1) entries, which is what the program must do.
-// Checks after the run:
+// Checks during and after the run:
+//   - every failure is one that damaged data can cause (a record number no
+//     file has), never one of the program's own making (a channel that is
+//     not open);
 //   - the exit status is 0, 1 or 2 (nothing else escapes from the run);
 //   - the PAF files are byte-identical; a missing one may have been created
 //     empty, an empty INDIV2.DAT may have been deleted;
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include "console/ending.h"
+#include "flow/failure.h"
+#include "flow/main_flow.h"
 #include "flow/steps.h"
 #include "fuzz_support.h"
 #include "support/harness.h"
@@ -42,7 +47,7 @@ constexpr const char* kIndexName = "KORVEL.IDX";
 // Files the program may make in the data directory.
 constexpr const char* kMadeNames[] = {"korvel.idx", "AHNENTAF.TXT", "descdat.txt"};
 
-constexpr const char* kGenerationAnswers[] = {"",  "0", "1", "2",  "3",   "3.5",
+constexpr const char* kGenerationAnswers[] = {"",  "0", "1",  "2",  "3",   "3.5",
                                               "4", "6", "10", "-2", "abc", "1e-3"};
 constexpr size_t kGenerationAnswerCount = sizeof kGenerationAnswers / sizeof *kGenerationAnswers;
 
@@ -63,6 +68,25 @@ Sections split(std::string_view input) {
   return s;
 }
 
+// Passes every failure on to the failure handler, after checking that
+// damaged data or the script could have caused it: a record number that no
+// file has, or a file name that was never formed (Erase before any index
+// step).  Any other code is a fault of the program: an operation on a channel
+// it did not open, a printer fault (the memory printer never fails here), a
+// failed read or write of a file in the scratch directory.
+class WatchedFaults : public FaultReporter {
+ public:
+  explicit WatchedFaults(FaultReporter& handler) : handler_(handler) {}
+  void fault(int code) override {
+    KORVEL_FUZZ_CHECK(code == kBadRecordNumber || code == kPathNotFound,
+                      "failure with error code %d", code);
+    handler_.fault(code);
+  }
+
+ private:
+  FaultReporter& handler_;
+};
+
 bool isOneOf(const std::string& name, const auto& names) {
   for (const char* n : names) {
     if (strcasecmp(name.c_str(), n) == 0) return true;
@@ -80,22 +104,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dir.write(i < 3 ? kPafNames[i] : kIndexName, s.files[i]);
   }
 
-  test::Harness h;
+  // The program's objects as the test harness makes them, but with every
+  // failure seen on its way to the failure handler.
+  test::ScriptedInput input;
+  test::StringOutput output;
+  Screen screen(output);
+  KeyReader keys(input);
+  Console console(screen, keys);
+  FailureHandler handler;
+  WatchedFaults faults(handler);
+  Files files(faults);
+  test::MemoryPrinter printer(faults);
+  Program program(console, files, printer);
+  handler.attach(program);
+
   size_t next = 0;
-  h.input.onStarved = [&] {
-    const int step = h.program.stepNumber;
+  input.onStarved = [&] {
+    const int step = program.stepNumber;
     if (step == step::kPathPrompt) {
-      h.line(dir.path());
+      input.type(dir.path() + "\r");
     } else if (step == step::kGenerations) {
       if (next < s.script.size()) {
         const auto b = static_cast<uint8_t>(s.script[next++]);
-        h.line(kGenerationAnswers[b % kGenerationAnswerCount]);
+        input.type(std::string(kGenerationAnswers[b % kGenerationAnswerCount]) + "\r");
       }
     } else if (next < s.script.size()) {
-      h.key(std::string_view(&s.script[next++], 1));
+      input.type(std::string_view(&s.script[next++], 1));
     }
   };
-  const int status = h.run();
+  const int status = runMainFlow(program);
   KORVEL_FUZZ_CHECK(status == kExitNormal || status == kExitAborted || status == kExitEndOfInput,
                     "exit status %d", status);
 
@@ -115,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const std::string& name : dir.names()) {
-    KORVEL_FUZZ_CHECK(isOneOf(name, kPafNames) || isOneOf(name, kMadeNames),
-                      "unexpected file %s", name.c_str());
+    KORVEL_FUZZ_CHECK(isOneOf(name, kPafNames) || isOneOf(name, kMadeNames), "unexpected file %s",
+                      name.c_str());
   }
   return 0;
 }

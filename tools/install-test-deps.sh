@@ -3,14 +3,20 @@
 # (Debian packages; run as root or through sudo).
 set -euo pipefail
 
+# With --build-only: just what building the program needs.
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+if [ "${1:-}" != "--build-only" ]; then
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 /usr/bin/python3 -c 'import pyte' 2>/dev/null || need+=(python3-pyte)
 /usr/bin/python3 -c 'import pexpect' 2>/dev/null || need+=(python3-pexpect)
+command -v clang++-14 >/dev/null || need+=(clang-14)
+ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"

@@ -124,7 +124,7 @@ double readNumberText(std::string_view text) {
   // which rounds them correctly.
   if (!more && digitCount <= 15) return digits ? (negative ? -whole : whole) : 0;
   std::string number(text.substr(start, i - start));
-  if (text[i] == '.') {
+  if (i < text.size() && text[i] == '.') {
     number.push_back(text[i++]);
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
       number.push_back(text[i++]);

@@ -1,0 +1,276 @@
+// Damaged PAF databases through whole runs of the program: files cut short
+// or with a partial record at the end, links, marriage numbers and RINs that
+// point outside the files, RINs above 32767, and a person who is his own
+// ancestor.  Every run must give the charts (reads past the end of a file
+// are records of zeros) and leave the PAF files byte for byte as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "console/ending.h"
+#include "flow/fault_fixtures.h"
+#include "flow/steps.h"
+#include "paf/records.h"
+#include "support/harness.h"
+#include "support/paf_builder.h"
+
+namespace korvel::test {
+namespace {
+
+// Builds an index from `baseRin` over `generations` (or uses the one on
+// disk) and sends the Ahnentafel chart to the disk; then Quit and Keep.  A
+// failure on the way is answered with Abort.
+int ahnentafelToDisk(Harness& h, const TempDir& dir, std::string baseRin = "5",
+                     std::string generations = "10") {
+  StepAnswers answers(h, chartAnswers(dir, "a", "d", baseRin, generations));
+  return h.run();
+}
+
+// The same with the descent-line chart from John Smith (RIN 1) down to Ann
+// Brown (RIN 5), both chosen by RIN, to the disk with a title.
+int descentToDisk(Harness& h, const TempDir& dir) {
+  StepAnswers answers(h, chartAnswers(dir, "d"));
+  return h.run();
+}
+
+// Whether a report file was written to its end.
+bool reportComplete(const TempDir& dir, std::string_view name) {
+  const std::string report = dir.read(name);
+  return report.size() >= creditLineBytes().size() &&
+         report.substr(report.size() - creditLineBytes().size()) == creditLineBytes();
+}
+
+std::string fileName(PafFile file) { return PafBuilder::fileName(file); }
+
+TEST(DamagedPafTest, FilesCutAtEveryLengthStillGiveTheChart) {
+  for (PafFile file : {PafFile::kIndividuals, PafFile::kMarriages, PafFile::kNames}) {
+    const size_t size = familyDatabase().bytes(file).size();
+    // An individuals file of length 0 is no database (the not-found notice).
+    for (size_t length = file == PafFile::kIndividuals ? 1 : 0; length < size; ++length) {
+      PafBuilder db = familyDatabase();
+      db.truncate(file, length);
+      TempDir dir;
+      db.write(dir.path());
+      const PafSnapshot before(dir);
+      Harness h;
+      EXPECT_EQ(ahnentafelToDisk(h, dir), kExitNormal)
+          << fileName(file) << " cut to " << length << "\n"
+          << h.screenText();
+      EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << fileName(file) << " cut to " << length;
+      EXPECT_EQ(PafSnapshot(dir), before) << fileName(file) << " cut to " << length;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(DamagedPafTest, PartialRecordAtTheEndOfEachFile) {
+  struct Case {
+    PafFile file;
+    std::string tail;
+  } cases[] = {
+      {PafFile::kIndividuals, "\x01"},
+      {PafFile::kIndividuals, std::string(91, '\xff')},
+      {PafFile::kMarriages, std::string(27, '\xff')},
+      {PafFile::kNames, std::string(20, '\xff')},
+      {PafFile::kNames, "9"},
+  };
+  for (const Case& c : cases) {
+    PafBuilder db = familyDatabase();
+    db.append(c.file, c.tail);
+    TempDir dir;
+    db.write(dir.path());
+    const PafSnapshot before(dir);
+    Harness a;
+    EXPECT_EQ(ahnentafelToDisk(a, dir), kExitNormal) << fileName(c.file) << " + " << shown(c.tail);
+    EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << fileName(c.file);
+    Harness d;
+    EXPECT_EQ(descentToDisk(d, dir), kExitNormal) << fileName(c.file) << "\n" << d.screenText();
+    EXPECT_TRUE(reportComplete(dir, "descdat.txt")) << fileName(c.file);
+    EXPECT_EQ(PafSnapshot(dir), before) << fileName(c.file);
+  }
+}
+
+TEST(DamagedPafTest, LinksAndNumbersPointingOutsideTheFiles) {
+  using I = IndividualRecord;
+  using M = MarriageRecord;
+  struct Case {
+    const char* what;
+    std::function<void(PafBuilder&)> damage;
+  } cases[] = {
+      {"surname link -1", [](PafBuilder& db) { db.individual(5).rawLink(I::kSurnamePiece, -1); }},
+      {"surname link -32768",
+       [](PafBuilder& db) { db.individual(1).rawLink(I::kSurnamePiece, -32768); }},
+      {"given name link past the end",
+       [](PafBuilder& db) { db.individual(3).rawLink(I::kGivenPiece1, 30000); }},
+      {"birth place link 32767",
+       [](PafBuilder& db) { db.individual(1).rawLink(I::kBirthPlace1 + 2, 32767); }},
+      {"death place link -2",
+       [](PafBuilder& db) { db.individual(1).rawLink(I::kDeathPlace1, -2); }},
+      {"own marriage past the end", [](PafBuilder& db) { db.individual(5).ownMarriage(30000); }},
+      {"own marriage negative", [](PafBuilder& db) { db.individual(1).ownMarriage(-2); }},
+      {"parents' marriage past the end",
+       [](PafBuilder& db) { db.individual(3).parentsMarriage(30000); }},
+      {"husband past the end of INDIV2.DAT",
+       [](PafBuilder& db) { db.marriageOf(2).int16At(M::kHusbandRin, 30000); }},
+      {"wife above 32767", [](PafBuilder& db) { db.marriageOf(1).int16At(M::kWifeRin, 40000); }},
+      {"marriage place links outside NAME2.DAT",
+       [](PafBuilder& db) {
+         db.marriageOf(1).int16At(M::kMarriagePlace1, -7).int16At(M::kMarriagePlace1 + 2, 31000);
+       }},
+      {"sex byte of neither M nor F", [](PafBuilder& db) { db.individual(1).byteAt(I::kSex, 0); }},
+  };
+  for (const Case& c : cases) {
+    PafBuilder db = familyDatabase();
+    c.damage(db);
+    TempDir dir;
+    db.write(dir.path());
+    const PafSnapshot before(dir);
+    Harness a;
+    EXPECT_EQ(ahnentafelToDisk(a, dir), kExitNormal) << c.what << "\n" << a.screenText();
+    EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << c.what;
+    Harness d;
+    const int status = descentToDisk(d, dir);
+    // The line may be broken by the damage (end prompt and Quit); it must
+    // never end in a failure.
+    EXPECT_EQ(status, kExitNormal) << c.what << "\n" << d.screenText();
+    EXPECT_FALSE(contains(d.screenText(), "Unknown Error")) << c.what;
+    EXPECT_EQ(PafSnapshot(dir), before) << c.what;
+  }
+}
+
+TEST(DamagedPafTest, RinsAbove32767AreReachedAsUnsignedNumbers) {
+  // RIN 40000 is stored as a negative 16-bit number in the marriages; the
+  // index build and the Ahnentafel chart's spouse step read it as 40000.
+  PafBuilder db;
+  const int base = db.person("Smith", "John", "", 'M');
+  while (db.individualCount() < 40001) db.person();
+  db.individual(40000).rawLink(IndividualRecord::kSurnamePiece, db.piece("Farfather"));
+  db.individual(40001).rawLink(IndividualRecord::kSurnamePiece, db.piece("Farwife"));
+  db.parents(base, db.marriage(40000, 0));
+  db.marriage(base, 40001);
+  TempDir dir;
+  db.write(dir.path());
+  const PafSnapshot before(dir);
+
+  Harness h;
+  EXPECT_EQ(ahnentafelToDisk(h, dir, "1", "3"), kExitNormal) << h.screenText();
+  const std::string report = dir.read("AHNENTAF.TXT");
+  EXPECT_TRUE(contains(report, "\r\n    Spouse: FARWIFE (40001)  b: \r\n")) << report;
+  EXPECT_TRUE(contains(report, "\r\n 2  FARFATHER (40000) b: \r\n")) << report;
+  EXPECT_EQ(PafSnapshot(dir), before);
+}
+
+TEST(DamagedPafTest, OwnAncestorGivesAChartOfBoundedLength) {
+  struct Case {
+    const char* what;
+    int husband, wife;
+    std::string generations;
+    size_t entries;
+    std::string lastBanner;
+  } cases[] = {
+      // His own father: one entry per generation, 53 at the most.
+      {"own father", 1, 0, "100", 53, " Generation  53  "},
+      // His own father and mother: the whole tree of 2^11 - 1 numbers.
+      {"own father and mother", 1, 1, "11", 2047, " Generation  11  "},
+  };
+  for (const Case& c : cases) {
+    PafBuilder db;
+    const int self = db.person("Loop", "Al", "", 'M');
+    db.parents(self, db.marriage(c.husband, c.wife));
+    TempDir dir;
+    db.write(dir.path());
+    const PafSnapshot before(dir);
+    Harness h;
+    EXPECT_EQ(ahnentafelToDisk(h, dir, "1", c.generations), kExitNormal) << c.what;
+    EXPECT_EQ(dir.read("korvel.idx").size(), 12 * c.entries) << c.what;
+    const std::string report = dir.read("AHNENTAF.TXT");
+    EXPECT_TRUE(contains(report, c.lastBanner)) << c.what;
+    EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << c.what;
+    EXPECT_EQ(PafSnapshot(dir), before) << c.what;
+  }
+}
+
+TEST(DamagedPafTest, OwnAncestorAsBothEndsOfTheDescentLine) {
+  // Every entry of the index is RIN 1, so the line from his last entry ends
+  // at once: its first person is already the descendant.
+  PafBuilder db;
+  const int self = db.person("Loop", "Al", "", 'M');
+  db.parents(self, db.marriage(self, 0));
+  TempDir dir;
+  db.write(dir.path());
+  Harness h;
+  StepAnswers answers(h, chartAnswers(dir, "d", "d", "1", "100", "1", "1"));
+  EXPECT_EQ(h.run(), kExitNormal) << h.screenText();
+  EXPECT_TRUE(contains(dir.read("descdat.txt"), "\r\n      Al  LOOP is the Al  LOOP\r\n"))
+      << dir.read("descdat.txt");
+}
+
+TEST(DamagedPafTest, NameSearchThroughACircularOrBrokenTreeEnds) {
+  const int kRoot = 1;  // the link of record 2
+  struct Case {
+    const char* what;
+    std::function<void(PafBuilder&)> damage;
+  } cases[] = {
+      // Every link leads back to the first piece: the search goes round.
+      {"circle",
+       [](PafBuilder& db) {
+         for (int link = kRoot; link < db.nameRecordCount(); ++link) db.setLinks(link, 2, 2);
+       }},
+      {"links past the end", [](PafBuilder& db) { db.setLinks(kRoot, 30000, 30000); }},
+      {"negative links", [](PafBuilder& db) { db.setLinks(kRoot, -1, -32768); }},
+  };
+  for (const Case& c : cases) {
+    PafBuilder db = familyDatabase();
+    c.damage(db);
+    TempDir dir;
+    db.write(dir.path());
+    const PafSnapshot before(dir);
+    std::map<int, std::deque<std::string>> answers = chartAnswers(dir, "d");
+    answers[step::kLookupRin] = {"\r"};
+    answers[step::kLookupName] = {"zzz\r", "\r"};
+    answers[step::kSearchAgainChoice] = {"q"};
+    Harness h;
+    StepAnswers script(h, answers);
+    EXPECT_EQ(h.run(), kExitNormal) << c.what << "\n" << h.screenText();
+    EXPECT_TRUE(contains(h.screenText(), "ZZZ,  not found.")) << c.what << "\n" << h.screenText();
+    EXPECT_EQ(PafSnapshot(dir), before) << c.what;
+  }
+}
+
+TEST(DamagedPafTest, HighestRinWithoutDigitsOrHuge) {
+  struct Case {
+    const char* what;
+    std::string header;  // bytes 1 to 10 of the INDIV2.DAT header
+    std::deque<std::string> rins;
+  } cases[] = {
+      // highestRin 0: every RIN is out of range, and the name pass is empty.
+      {"no digits", "ABCDEFGHIJ", {"5\r", "\r"}},
+      // The name pass stops at the end of the file, not at highestRin.
+      {"ten nines", "9999999999", {"\r"}},
+  };
+  for (const Case& c : cases) {
+    PafBuilder db = familyDatabase();
+    db.setBytes(PafFile::kIndividuals, 1, 1, c.header);
+    TempDir dir;
+    db.write(dir.path());
+    const PafSnapshot before(dir);
+    std::map<int, std::deque<std::string>> answers = chartAnswers(dir, "d");
+    answers[step::kLookupRin] = c.rins;
+    answers[step::kLookupOutOfRangeKey] = {" "};
+    answers[step::kLookupName] = {"smith\r", "\r"};
+    answers[step::kCandidateAnswer] = {"n", "n", "n"};
+    answers[step::kCandidateContinueChoice] = {"c", "c", "c"};
+    answers[step::kSearchAgainChoice] = {"q"};
+    Harness h;
+    StepAnswers script(h, answers);
+    EXPECT_EQ(h.run(), kExitNormal) << c.what << "\n" << h.screenText();
+    EXPECT_TRUE(contains(h.screenText(), "SMITH,  not found.")) << c.what << "\n" << h.screenText();
+    // RIN 5 is out of range only for highestRin 0.
+    EXPECT_EQ(contains(h.output.bytes_, "RIN out of range"), c.rins.size() > 1) << c.what;
+    EXPECT_EQ(PafSnapshot(dir), before) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace korvel::test

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# CI: the whole test suite, pty tests included, built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (-DKORVEL_SANITIZE=ON) in build-asan.
+#
+# gcc leaves the float-to-integer overflow check out of -fsanitize=undefined,
+# so it is asked for on its own.  Any report of a sanitizer ends the test
+# that made it as a failure.  Extra arguments go to ctest (for example
+# -E '^pty\.' to leave the pseudo-terminal tests out).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${SANITIZE_BUILD:-build-asan}
+./tools/install-test-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"
