@@ -55,6 +55,12 @@ std::string readNamePiece(Program& p, int link) {
   // A negative link designates no record; damaged data must not end the run.
   if (link < 0) return {};
   p.step(step::kPieceRead);
+  // A record wholly past the end of the file would read as zero bytes and
+  // trim to a single 0 byte: it is no piece, rather than a 0 byte in a
+  // report.  (A piece that is stored so is shown as stored.)
+  if (static_cast<int64_t>(link) * kNamePieceRecordLength >= p.files.length(kNamesChannel)) {
+    return {};
+  }
   const NamePieceRecord record = readPiece(p, link);
   p.step(step::kPieceNumber);
   // The header (link 0) holds the record count here, so it gives no piece.
@@ -70,9 +76,6 @@ std::string readNamePiece(Program& p, int link) {
   p.step(step::kPieceTrim);
   std::string text = trimPieceText(record.pieceText());
   p.step(step::kPieceDone);
-  // A link past the end of the file reads a record of zero bytes, which
-  // trims to a single 0 byte: no piece, rather than a 0 byte in a report.
-  if (text.size() == 1 && text[0] == '\0') return {};
   return text;
 }
 

@@ -143,6 +143,12 @@ TEST_F(NameFileTest, ReadNamePieceOfHeaderAndBadLinks) {
   EXPECT_EQ(h.screenText(), "");
 }
 
+TEST_F(NameFileTest, APieceStoredAsAZeroByteIsShownAsStored) {
+  const int link = db.piece(std::string("\0", 1));
+  open();
+  EXPECT_EQ(read(link), std::string("\0", 1));
+}
+
 TEST_F(NameFileTest, FindNamePieceSpecialKeys) {
   // The root's own text must never decide the search.
   db.rootText("SMITH");
