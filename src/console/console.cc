@@ -41,7 +41,7 @@ std::string Console::readLine() {
     if (key.kind != Key::Kind::Char) continue;
     const uint8_t c = key.code;
     if (c == '\r' || c == '\n') {
-      if (c == '\r') keys_.dropNextLineFeed();
+      if (c == '\r') keys_.dropNextLineFeed(/*afterKey=*/false);
       screen_.newLine();
       screen_.flush();
       lastLineUtf8_.clear();

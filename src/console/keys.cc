@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kEscape = 0x1B;
 constexpr int kLineFeed = 0x0A;
+constexpr int kCarriageReturn = 0x0D;
 
 bool isFinalByte(int b) { return b >= 0x40 && b <= 0x7E; }
 // Parameter (0x30-0x3F) and intermediate (0x20-0x2F) bytes of a sequence.
@@ -16,11 +17,7 @@ bool isInnerByte(int b) { return b >= 0x20 && b <= 0x3F; }
 }  // namespace
 
 int KeyReader::nextByte(int timeoutMs) {
-  if (pushedBack_ >= 0) {
-    const int b = pushedBack_;
-    pushedBack_ = -1;
-    return b;
-  }
+  if (pushedCount_ > 0) return pushedBack_[--pushedCount_];
   return source_.readByte(timeoutMs);
 }
 
@@ -42,9 +39,15 @@ std::optional<Key> KeyReader::poll() {
   }
 }
 
-void KeyReader::dropNextLineFeed() {
+void KeyReader::dropNextLineFeed(bool afterKey) {
   const int b = nextByte(0);
-  if (b >= 0 && b != kLineFeed) pushBack(b);
+  if (b == kLineFeed || b < 0) return;
+  if (afterKey && b == kCarriageReturn) {
+    const int after = nextByte(0);
+    if (after == kLineFeed) return;
+    if (after >= 0) pushBack(after);
+  }
+  pushBack(b);
 }
 
 std::optional<Key> KeyReader::decode(int first) {

@@ -68,18 +68,19 @@ class KeyReader {
   // sequence that has begun).
   std::optional<Key> poll();
 
-  // After a single-key answer or a line ended by CR: a line feed that is
-  // already waiting right behind it is the end of that answer's line (a
-  // script's "E\n", a terminal's CR LF) and is dropped rather than taken as
-  // a key.  A line feed that comes later is a key of its own (Enter).
-  void dropNextLineFeed();
+  // After a single-key answer or a line ended by CR: a line feed (or, after
+  // a key, a CR LF pair) that is already waiting right behind it is the end
+  // of that answer's line (a script's "E\n" or "E\r\n", a terminal's CR LF)
+  // and is dropped rather than taken as keys.  One that comes later is a key
+  // of its own (Enter); so is a CR alone.
+  void dropNextLineFeed(bool afterKey = true);
 
  private:
   std::optional<Key> decode(int first);
   int nextByte(int timeoutMs);
   // Gives back a byte that ended a sequence without belonging to it; the
   // next nextByte() returns it.
-  void pushBack(int byte) { pushedBack_ = byte; }
+  void pushBack(int byte) { pushedBack_[pushedCount_++] = byte; }
   Key decodeEscape();
   void skipControlSequence();
   void skipSingleShift();
@@ -89,7 +90,10 @@ class KeyReader {
   char32_t lastCodePoint_ = 0;
 
   ByteSource& source_;
-  int pushedBack_ = -1;  // a byte given back, or -1
+  // Bytes given back, the last given back first out (at most two: a look
+  // behind an answer for CR LF).
+  int pushedBack_[2] = {-1, -1};
+  int pushedCount_ = 0;
 };
 
 }  // namespace korvel

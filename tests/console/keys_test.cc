@@ -189,7 +189,10 @@ TEST(KeyReaderTest, DropsOneLineFeedWaitingRightAfterAnAnswer) {
       {{"", "\nq"}, "<0a>q"},    // a LF typed later is Enter
       {{"\n\n"}, "<0a>"},  // only one
       {{"q\n"}, "q<0a>"},  // any other byte clears the rule
-      {{"\r\n"}, "<0d><0a>"}, {{"\x1b[A\n"}, "<X><0a>"},
+      {{"\r\nq"}, "q"},        // a script's "E\r\n"
+      {{"\rq"}, "<0d>q"},       // a CR alone is Enter
+      {{"\r", "\n"}, "<0d><0a>"},  // ... and so is one whose LF came later
+      {{"\x1b[A\n"}, "<X><0a>"},
   };
   for (const auto& c : cases) {
     BurstSource source(c.bursts);
