@@ -15,7 +15,12 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+asan=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# The unit tests with leak checking.  The runs of the real binary in a
+# pseudo-terminal go without it: the leak check at exit stops the process's
+# threads with a helper that a hang-up or a signal arriving at that moment
+# can leave waiting for ever.
+ASAN_OPTIONS=$asan:detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -E '^pty\.' "$@"
+ASAN_OPTIONS=$asan:detect_leaks=0 ctest --output-on-failure -j "$(nproc)" -R '^pty\.' "$@"
