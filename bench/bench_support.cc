@@ -64,29 +64,6 @@ const std::string& Databases::indexedDir(test::SyntheticKind kind, int generatio
 
 // --- the scripted program ----------------------------------------------------
 
-ScriptedRun::ScriptedRun()
-    : screen(output, Screen::kDefaultRows),
-      keys(input),
-      console(screen, keys),
-      files(failure),
-      printer(failure),
-      program(console, files, printer) {
-  failure.attach(program);
-}
-
-ScriptedRun& ScriptedRun::line(std::string_view text) {
-  input.type(text);
-  input.type("\r");
-  return *this;
-}
-
-ScriptedRun& ScriptedRun::key(std::string_view k) {
-  input.type(k);
-  return *this;
-}
-
-int ScriptedRun::runMainFlow() { return korvel::runMainFlow(program); }
-
 int ScriptedRun::runPart(const std::string& dir, const std::function<void(Program&)>& part) {
   Program& p = program;
   p.dataPath = dir;
@@ -95,14 +72,7 @@ int ScriptedRun::runPart(const std::string& dir, const std::function<void(Progra
   p.marriagesName = dir + kMarriagesFileName;
   p.namesName = dir + kNamesFileName;
   p.indexName = dir + kIndexFileName;
-  int status = -1;
-  try {
-    part(p);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  } catch (const InputEnded&) {
-    status = kExitEndOfInput;
-  }
+  const int status = Harness::runPart(part);
   files.closeAllQuietly();
   return status;
 }

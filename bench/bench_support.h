@@ -41,36 +41,16 @@ class Databases {
   std::vector<std::pair<std::string, std::string>> indexed_;  // key -> dir
 };
 
-// A screen output that drops the bytes and counts them.
-class NullOutput : public Output {
- public:
-  void write(std::string_view bytes) override { bytes_ += static_cast<int64_t>(bytes.size()); }
-  int64_t bytes_ = 0;
-};
-
-// The program on a scripted console, as the harness runs it, but with the
-// screen bytes dropped instead of kept (a chart of a million entries sends
-// hundreds of megabytes to the screen).
-struct ScriptedRun {
-  ScriptedRun();
+// The program on the scripted console of the tests, with the screen bytes
+// counted instead of kept.
+struct ScriptedRun : test::Harness {
+  ScriptedRun() { output.keep = false; }
   // Runs the main flow with what has been typed; returns the exit status.
-  int runMainFlow();
+  int runMainFlow() { return run(); }
   // Runs one part of the program with the file names formed for `dir`;
   // returns the exit status when the program ended inside it, -1
   // otherwise.
   int runPart(const std::string& dir, const std::function<void(Program&)>& part);
-  ScriptedRun& line(std::string_view text);
-  ScriptedRun& key(std::string_view keys);
-
-  test::ScriptedInput input;
-  NullOutput output;
-  Screen screen;
-  KeyReader keys;
-  Console console;
-  FailureHandler failure;
-  Files files;
-  test::MemoryPrinter printer;
-  Program program;
 };
 
 // The index build as a plain loop: breadth first from `baseRin`, reading

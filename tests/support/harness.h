@@ -37,11 +37,18 @@ class ScriptedInput : public ByteSource {
   std::deque<char> bytes_;
 };
 
-// Collects everything the screen sends to the terminal.
+// Collects everything the screen sends to the terminal; with keep off it
+// only counts the bytes (a chart of a million entries sends hundreds of
+// megabytes to the screen).
 class StringOutput : public Output {
  public:
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  void write(std::string_view bytes) override {
+    if (keep) bytes_.append(bytes);
+    count += bytes.size();
+  }
   std::string bytes_;
+  bool keep = true;
+  size_t count = 0;
 };
 
 // A printer that records every byte and fails on demand.
