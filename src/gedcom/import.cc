@@ -1,0 +1,10 @@
+#include "gedcom/import.h"
+
+namespace korvel::gedcom {
+
+int runImport(const ImportOptions&, std::ostream& messages) {
+  messages << "korvel: import is not available in this build\n";
+  return 1;
+}
+
+}  // namespace korvel::gedcom
