@@ -6,8 +6,10 @@
 // The file is written to the process's scratch directory and opened on
 // channel 3 as the lookup opens it.  Checks:
 //   - no file operation fails (reads past the end are zeros, not failures);
-//   - findNamePiece ends, and a record it yields is one whose folded text
+//   - findNamePiece ends, and a record it yields is one whose tree form
 //     equals the key;
+//   - findTypedName ends, and a record it yields is one that the typed text
+//     names;
 //   - readNamePiece gives at most 17 characters for any link, negative and
 //     past the end included.
 #include <cstdint>
@@ -36,9 +38,18 @@ class NoFaults : public FaultReporter {
   }
 };
 
-// The folded text of the record that a search yielded.
+// The tree form of the record that a search yielded.
 std::string foundText(Program& p, int recordNumber) {
-  return foldToUpper(trimPieceText(readPiece(p, recordNumber - 1).pieceText()));
+  return treeOrderForm(readPiece(p, recordNumber - 1).pieceText());
+}
+
+void searchTyped(Program& p, const std::string& typed) {
+  const std::optional<int> found = findTypedName(p, typed);
+  if (!found) return;
+  KORVEL_FUZZ_CHECK(*found >= 2 && *found <= 32768, "record %d found", *found);
+  const std::string text = trimPieceText(readPiece(p, *found - 1).pieceText());
+  KORVEL_FUZZ_CHECK(namesPiece(typed, text), "typed '%s' found record %d holding '%s'",
+                    typed.c_str(), *found, text.c_str());
 }
 
 void search(Program& p, const std::string& key) {
@@ -80,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    Access::ReadOnly);
 
   search(p, foldToUpper(key));
+  searchTyped(p, std::string(key));
   // The text of each record, as a user would type it, is searched too: in a
   // file whose links run in a circle or point anywhere, that reaches the
   // deeper paths of the search.
@@ -88,11 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const NamePieceRecord record = readPiece(p, link);
     const int16_t left = record.leftLink();
     const int16_t right = record.rightLink();
-    const std::string text = foldToUpper(trimPieceText(record.pieceText()));
+    const std::string text = treeOrderForm(record.pieceText());
+    const std::string typed = capitalsOf(trimPieceText(record.pieceText()));
     readPieceChecked(p, link);
     readPieceChecked(p, left);
     readPieceChecked(p, right);
     search(p, text);
+    searchTyped(p, typed);
   }
   readPieceChecked(p, -1);
   readPieceChecked(p, 32767);

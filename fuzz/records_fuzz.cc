@@ -69,7 +69,7 @@ void decodePiece(const uint8_t* bytes) {
   KORVEL_FUZZ_CHECK(stored.substr(0, trimmed.size()) == trimmed, "trim changed the text");
   if (trimmed.size() > 1) {
     const auto last = static_cast<uint8_t>(trimmed.back());
-    KORVEL_FUZZ_CHECK(last >= 33 && last <= 127, "trimmed text ends in %d", last);
+    KORVEL_FUZZ_CHECK(last >= 33 && last != 255, "trimmed text ends in %d", last);
   }
   const std::string folded = foldToUpper(trimmed);
   KORVEL_FUZZ_CHECK(folded.size() == trimmed.size(), "folding changed the length");

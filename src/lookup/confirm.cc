@@ -66,7 +66,7 @@ CandidateOutcome confirmCandidate(Program& p, double rin, LookupMode mode,
 
   p.step(step::kCandidateDate);
   const std::string birth = formatPafDate(record.birthDate());
-  surname = foldToUpper(surname);
+  surname = capitalsOf(surname);
 
   p.step(step::kCandidateScreen);
   c.clear();

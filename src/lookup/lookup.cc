@@ -163,10 +163,10 @@ void showNotFound(Program& p, const Form& form, const std::string& givenShown) {
   c.writeLine(form.surnameText + ", " + givenShown + " not found.");
 }
 
-// The first name with only its first character folded.
+// The first name with only its first character in capitals.
 std::string shownGivenName(const std::string& typed) {
   std::string shown = typed;
-  if (!shown.empty()) shown[0] = foldToUpper(shown.substr(0, 1))[0];
+  if (!shown.empty()) shown[0] = capitalsOf(shown.substr(0, 1))[0];
   return shown;
 }
 
@@ -187,13 +187,14 @@ int64_t lastRinToScan(Program& p, double highestRin) {
 std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   Console& c = p.console;
   p.step(step::kLookupKeys);
-  const std::string surnameKey = foldToUpper(form.surnameText);
-  form.surnameText = surnameKey;
-  const std::string givenKey = foldToUpper(form.givenText);
+  // The names are found whatever the case they are typed in; messages show
+  // the surname in capitals, as the charts do.
+  const std::string surnameTyped = form.surnameText;
+  form.surnameText = capitalsOf(surnameTyped);
   const std::string givenShown = shownGivenName(form.givenText);
   const bool givenTyped = !form.givenText.empty();
 
-  const std::optional<int> surnameRecord = findNamePiece(p, surnameKey);
+  const std::optional<int> surnameRecord = findTypedName(p, surnameTyped);
   if (!surnameRecord) {
     showNotFound(p, form, givenShown);
     return std::nullopt;
@@ -201,7 +202,7 @@ std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   std::optional<int> givenRecord;
   if (givenTyped) {
     p.step(step::kLookupGiven);
-    givenRecord = findNamePiece(p, givenKey);
+    givenRecord = findTypedName(p, form.givenText);
     if (!givenRecord) {
       showNotFound(p, form, givenShown);
       return std::nullopt;

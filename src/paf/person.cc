@@ -16,7 +16,7 @@ std::string surnameText(std::string_view piece) {
   if (piece.starts_with("UNKNOWN") || piece.starts_with(" UNKNOWN")) {
     return std::string(kNoSurname);
   }
-  return foldToUpper(piece);
+  return capitalsOf(piece);
 }
 
 // The three pieces of a place; the second and third get their ", " even

@@ -129,7 +129,7 @@ TEST_F(LookupTest, CandidateNameLines) {
       {"3", candidateRow("3", "SMITH, John Henry"), blanks(24) + " Abt  1895"},
       {"5", candidateRow("5", "SMITH,"), ""},  // no given names, no birth date
       {"6", candidateRow("6", ", John William"), ""},
-      {"4", candidateRow("4", "MaLLER, Jürgen"), ""},  // folding moves 0x81 to "a"
+      {"4", candidateRow("4", "MÜLLER, Jürgen"), ""},  // code page 437 capitals
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("RIN " + c.rin);
@@ -240,8 +240,37 @@ TEST_F(LookupTest, FirstNameNarrowsTheMatches) {
 TEST_F(LookupTest, AccentedNameTypedInUtf8IsFound) {
   const auto screens = run({"\r", "Müller\r", "jürgen\r", "y"});
   ASSERT_EQ(screens.size(), 4u);
-  EXPECT_EQ(screens[3].row(4), candidateRow("4", "MaLLER, Jürgen"));
+  EXPECT_EQ(screens[3].row(4), candidateRow("4", "MÜLLER, Jürgen"));
   EXPECT_EQ(found, 4);
+}
+
+TEST_F(LookupTest, AccentedNamesAreFoundWhateverTheirCase) {
+  // Surnames on both sides of each other in the tree, so that the two cases
+  // of an accented letter lead down different branches.
+  db.person("M\x94rk", "Ole", "", 'M');           // 7  Mörk
+  db.person("Dupr\x82", "\x90lise", "", 'F');     // 8  Dupré, Élise
+  db.person("\x8Fsa", "", "", 'F');                // 9  Åsa
+  db.person("N\xA3\xA4" "ez", "Jos\x82", "", 'M');  // 10 Núñez, José
+  struct Case {
+    std::string surname, given;
+    std::string row4;
+    double rin;
+  } cases[] = {
+      {"MÜLLER", "", "MÜLLER, Jürgen", 4},  // as surnames are shown
+      {"müller", "JÜRGEN", "MÜLLER, Jürgen", 4},
+      {"Dupré", "élise", "DUPRÉ, Élise", 8},
+      {"DUPRÉ", "Élise", "DUPRÉ, Élise", 8},
+      {"núñez", "josé", "NúÑEZ, José", 10},
+      {"åsa", "", "ÅSA,", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surname + "/" + c.given);
+    fresh();
+    const auto screens = run({"\r", c.surname + "\r", c.given + "\r", "y"});
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_EQ(screens[3].row(4), candidateRow(std::to_string(static_cast<int>(c.rin)), c.row4));
+    EXPECT_EQ(found, c.rin);
+  }
 }
 
 TEST_F(LookupTest, NotFoundMessageAndItsColour) {
@@ -259,6 +288,11 @@ TEST_F(LookupTest, NotFoundMessageAndItsColour) {
       {"Smith ", "", "SMITH ,  not found.", false},  // a trailing blank is never found
       {"Smith", "Zed", "SMITH, Zed not found.", false},
       {"Mary", "", "MARY,  not found.", true},  // a given name used as surname
+      // Typed names are shown in code page 437 capitals, accents kept.
+      {"Dupré", "", "DUPRÉ,  not found.", false},
+      {"müllers", "élise", "MÜLLERS, Élise not found.", false},
+      {"Müller", "élise", "MÜLLER, Élise not found.", false},
+      {"o_brien{", "", "O_BRIEN{,  not found.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.surname + "/" + c.given);

@@ -44,8 +44,12 @@ TEST(TrimPieceTextTest, Table) {
       {"\x01"s, "\x01"s},  // one character is never changed
       {"", ""},
       {"A\x7F", "A\x7F"},  // 127 stays
-      {"A\x80", "A"},      // 128 and up go
-      {"A\xFF\x01 \xB0", "A"},
+      {"A\x80", "A\x80"},  // accented letters are part of the text
+      {"Dupr\x82", "Dupr\x82"},
+      {"Bogot\xA0   ", "Bogot\xA0"},
+      {"A\xFF\x01 \xB0", "A\xFF\x01 \xB0"},
+      {"Jos\x82\xFF\xFF", "Jos\x82"},  // 255 is filler
+      {"\xFF\xFF", "\xFF"},
       {"A!", "A!"},  // 33 stays
       {" A  B  ", " A  B"},
       {"\0\0\0"s, "\0"s},
@@ -68,6 +72,60 @@ TEST(FoldToUpperTest, Table) {
   };
   for (const auto& [text, folded] : cases) {
     EXPECT_EQ(foldToUpper(text), folded) << shown(text);
+  }
+}
+
+TEST(CapitalsOfTest, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"M\x81ller", "M\x9ALLER"},  // Müller: MÜLLER
+      {"N\xA3\xA4" "ez", "N\xA3\xA5" "EZ"},  // Núñez: ú has no capital, ñ does
+      {"Dupr\x82", "DUPR\x90"},
+      {"\x84\x86\x87\x91\x94", "\x8E\x8F\x80\x92\x99"},
+      {"\x9A\x90\x8E\x8F\x80\x92\x99\xA5", "\x9A\x90\x8E\x8F\x80\x92\x99\xA5"},  // capitals stay
+      {"Bogot\xA0", "BOGOT\xA0"},
+      {"mcDonald", "MCDONALD"},
+      {"O'Brien", "O'BRIEN"},
+      {"[\\]^_`{|}~\x7F", "[\\]^_`{|}~\x7F"},  // not letters: as stored
+      {"\xE1\xFF\x80", "\xE1\xFF\x80"},
+      {"", ""},
+  };
+  for (const auto& [text, capitals] : cases) {
+    EXPECT_EQ(capitalsOf(text), capitals) << shown(text);
+  }
+}
+
+TEST(TreeOrderFormTest, Table) {
+  // The order of stored trees: trailing codes above 127 take no part in it.
+  const std::pair<std::string, std::string> cases[] = {
+      {"M\x81ller", "M\x61LLER"},
+      {"Dupr\x82", "DUPR"},
+      {"Smith" + std::string(12, ' '), "SMITH"},
+      {"A\xFF\x01 \xB0", "A"},
+      {"\x82", "\x62"},  // one character stays
+  };
+  for (const auto& [text, form] : cases) {
+    EXPECT_EQ(treeOrderForm(text), form) << shown(text);
+  }
+}
+
+TEST(NamesPieceTest, Table) {
+  struct Case {
+    std::string typed, piece;
+    bool names;
+  };
+  const Case cases[] = {
+      {"M\x81ller", "M\x81ller", true},      {"M\x9ALLER", "M\x81ller", true},
+      {"m\x81ller", "M\x81ller", true},      {"MULLER", "M\x81ller", false},
+      {"\x82lise", "\x90lise", true},        {"\x90LISE", "\x90lise", true},
+      {"Dupr\x82", "Dupr\x82", true},        {"DUPR\x90", "Dupr\x82", true},
+      {"DUPR", "Dupr\x82", false},            {"Dupr\x82", "Dupr", false},
+      {"N\xA3\xA5" "EZ", "N\xA3\xA4" "ez", true},  // ú as typed, Ñ for ñ
+      {"N\xA0\xA5" "EZ", "N\xA3\xA4" "ez", false},
+      {"Smith ", "Smith", false},            {"smith", "SMITH", true},
+      {"\x9A", "\x81", true},                {"\x81", "\x61", false},  // ü is not a
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(namesPiece(c.typed, c.piece), c.names) << shown(c.typed) << " " << shown(c.piece);
   }
 }
 
@@ -236,6 +294,115 @@ TEST_F(NameFileTest, FindNamePieceAgreesWithModel) {
   }
 }
 
+// Accented surnames whose case variants lie on different branches: each
+// text's tree form shifts an accented capital far from its small letter, so
+// a name typed in the other case is walked to the other side of a record
+// that stands between the two forms.
+TEST_F(NameFileTest, TypedNamesAreFoundWhateverTheCaseOfTheirAccentedLetters) {
+  db.piece("M\x94rk");     // Mörk, form "MtRK": between "MaLLER" and "MzLLER"
+  db.piece("Moreau");      // left of Mörk
+  const int mueller = db.piece("M\x81ller");  // Müller, left of Mörk
+  db.piece("Mzrek");       // right of Mörk
+  db.piece("\x8Fsa");      // Åsa, form "oSA": between "bLISE" and "pLISE"
+  const int elise = db.piece("\x90lise");     // Élise, right of Åsa
+  db.piece("\x82mile");    // Émile stored small, left of Åsa
+  const int dupre = db.piece("Dupr\x82");     // Dupré, form "DUPR"
+  const int dupr = db.piece("Dupr");           // the same form: left of Dupré
+  const int nunez = db.piece("N\xA3\xA4" "ez");    // Núñez
+  db.piece("N\xA3\xA0" "ez");                     // beside it, left
+  open();
+  struct Case {
+    std::string typed;
+    std::optional<int> record;
+  };
+  const Case cases[] = {
+      {"M\x81ller", mueller + 1},  // as stored
+      {"M\x9ALLER", mueller + 1},  // MÜLLER, as surnames are shown
+      {"m\x81ller", mueller + 1},
+      {"MULLER", std::nullopt},
+      {"\x82lise", elise + 1},  // élise
+      {"\x90lise", elise + 1},  // Élise
+      {"\x90LISE", elise + 1},
+      {"\x90mile", db.linkOf("\x82mile") + 1},
+      {"Dupr\x82", dupre + 1},
+      {"DUPR\x90", dupre + 1},
+      {"dupr\x82", dupre + 1},
+      {"DUPR", dupr + 1},  // past Dupré, whose form is the same
+      {"Dupr\x82\x82", std::nullopt},
+      {"N\xA3\xA5" "EZ", nunez + 1},
+      {"n\xA3\xA4" "ez", nunez + 1},
+      {"Mzrek", db.linkOf("Mzrek") + 1},
+      {"MORK", std::nullopt},
+      {"M\x99RK", db.linkOf("M\x94rk") + 1},  // MÖRK
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findTypedName(h.program, c.typed), c.record) << shown(c.typed);
+  }
+  // The walk that the tree's order gives the text as typed: MÜLLER's form
+  // goes right of Mörk, away from Müller; élise's goes left of Åsa.
+  EXPECT_EQ(find(foldToUpper("M\x9ALLER")), std::nullopt);
+  EXPECT_EQ(find(foldToUpper("\x82lise")), std::nullopt);
+  EXPECT_EQ(h.screenText(), "");
+}
+
+TEST_F(NameFileTest, TypedNameFindsThePieceStoredInThatCaseFirst) {
+  // Both cases stored as pieces of their own; the exact one lies deeper on
+  // the other's path, or beside it.
+  const int upper = db.piece("M\x9ALLER");
+  const int lower = db.piece("M\x81ller");  // left of MÜLLER
+  const int small = db.piece("\x82lise");
+  const int capital = db.piece("\x90lise");  // right of élise
+  open();
+  EXPECT_EQ(findTypedName(h.program, "M\x9ALLER"), upper + 1);
+  EXPECT_EQ(findTypedName(h.program, "M\x81ller"), lower + 1);
+  EXPECT_EQ(findTypedName(h.program, "m\x81LLER"), lower + 1);
+  EXPECT_EQ(findTypedName(h.program, "\x82lise"), small + 1);
+  EXPECT_EQ(findTypedName(h.program, "\x90lise"), capital + 1);
+}
+
+// Against a model: a typed text finds a piece that it names exactly when
+// one is stored, on trees of random texts with accented letters of both
+// cases, uncased ones, trailing accents and equal tree forms.
+TEST_F(NameFileTest, TypedNameSearchAgreesWithModel) {
+  std::mt19937 random(20261224);
+  const std::string letters = "AaEeMmZz' \x81\x9A\x82\x90\x84\x8E\xA4\xA5\xA0\xE1";
+  auto randomText = [&](size_t maxLength) {
+    std::string text(1 + random() % maxLength, ' ');
+    for (char& c : text) c = letters[random() % letters.size()];
+    return text;
+  };
+  std::vector<std::pair<std::string, int>> stored;  // trimmed text, link
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = randomText(5);
+    const int link = db.piece(text);
+    stored.emplace_back(trimPieceText(text), link);
+  }
+  open();
+  auto check = [&](const std::string& typed) {
+    bool named = false;
+    for (const auto& [text, link] : stored) named = named || namesPiece(typed, text);
+    const std::optional<int> found = findTypedName(h.program, typed);
+    ASSERT_EQ(found.has_value(), named) << shown(typed);
+    if (!found) return;
+    const auto at = std::find_if(stored.begin(), stored.end(),
+                                 [&](const auto& s) { return s.second + 1 == *found; });
+    ASSERT_NE(at, stored.end()) << shown(typed);
+    EXPECT_TRUE(namesPiece(typed, at->first)) << shown(typed) << " found " << shown(at->first);
+  };
+  for (const auto& [text, link] : stored) {
+    std::string typed = text;
+    for (char& c : typed) {
+      const uint8_t other = otherCaseOf(static_cast<uint8_t>(c));
+      if (random() % 2 == 0) continue;
+      if (other != 0) c = static_cast<char>(other);
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    check(text);
+    check(typed);
+  }
+  for (int i = 0; i < 1000; ++i) check(randomText(4));
+}
+
 TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
   const int b = db.piece("B");                                      // left of the root
   const int c = db.piece("C");                                      // right of B
@@ -246,6 +413,9 @@ TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
   EXPECT_EQ(find("BB"), std::nullopt);  // B -> C -> B -> ...
   EXPECT_EQ(find("A"), std::nullopt);
   EXPECT_EQ(find("ZZ"), std::nullopt);  // C -> B -> C -> ... from the right
+  EXPECT_EQ(findTypedName(h.program, "c"), c + 1);
+  EXPECT_EQ(findTypedName(h.program, "BB"), std::nullopt);
+  EXPECT_EQ(findTypedName(h.program, "Z\x81"), std::nullopt);
   EXPECT_EQ(h.screenText(), "");
 }
 

@@ -47,7 +47,11 @@ TEST_F(PersonFieldsTest, Surnames) {
       {"XUNKNOWN", "XUNKNOWN"},
       {"mcdonald", "MCDONALD"},
       {"O'Brien", "O'BRIEN"},
-      {"d{e}", "D[E]"},
+      {"d{e}", "D{E}"},  // only letters change
+      {"M\x81ller", "M\x9ALLER"},  // code page 437 capitals: MÜLLER
+      {"N\xA3\xA4" "ez", "N\xA3\xA5" "EZ"},  // NúÑEZ: ú has no capital there
+      {"Dupr\x82", "DUPR\x90"},  // the last letter stays
+      {"\x86" "berg", "\x8F" "BERG"},
       {"Smith\0"s, "SMITH"},
       {"2nd", kNoSurname},  // reads as a number: no piece
       {"-", "-"},
