@@ -140,19 +140,19 @@ void generationChange(Chart& chart) {
   writeFileLine(p, banner);
 }
 
-// The spouse of the base person, from the base person's own marriage.
-// Returns whether a spouse line was written.
-bool writeSpouse(Chart& chart, uint8_t sex, int16_t ownMarriage) {
+// The spouse of the base person, from the base person's own marriage: the
+// partner who is not the base person (a sex byte may be wrong); only a
+// marriage that names the base person as neither partner is read by the sex
+// byte.  Returns whether a spouse line was written.
+bool writeSpouse(Chart& chart, float rin, uint8_t sex, int16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kAhnenSpouse);
   p.files.close(kMarriagesChannel);
   p.files.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
   const MarriageRecord marriage = readMarriage(p, ownMarriage);
-  int spouseRin = sex == 'M' ? marriage.wifeRin() : marriage.husbandRin();
+  const int spouseRin = partnerIn(marriage, rin).value_or(sex == 'M' ? marriage.wifeRin()
+                                                                     : marriage.husbandRin());
   if (spouseRin == 0) return false;
-  // A RIN stored from 32768 up reads as negative; it is taken as the
-  // unsigned value, as the index build takes it.
-  if (spouseRin < 0) spouseRin += 65536;
   readPersonFields(p, chart.fields, spouseRin);
   const PersonFields& f = chart.fields;
   chart.entry.clear();
@@ -199,7 +199,7 @@ void writeAncestor(Chart& chart, double number, float rin) {
   writePersonLines(chart);
   // A base person whose marriage names no spouse is finished without a
   // page check.
-  if (number == 1 && ownMarriage > 0 && !writeSpouse(chart, sex, ownMarriage)) return;
+  if (number == 1 && ownMarriage > 0 && !writeSpouse(chart, rin, sex, ownMarriage)) return;
   pageCheck(chart);
 }
 

@@ -58,6 +58,7 @@ struct Chart {
   double descendantNumber = 0;
   double currentNumber = 0;
   double scanPosition = 0;
+  double resumeAfterStart = 0;  // where the walk reads first after the start entry
   int generationCount = 1;
   int entryIndent = kFirstIndent;
   bool spouseEntry = false;
@@ -119,14 +120,31 @@ bool halvesDownTo(double number, double target) {
   return false;
 }
 
+// An index entry and the record number at which it stands.
+struct PlacedEntry {
+  IndexEntry entry;
+  double position = 0;
+};
+
 // The ancestor's start entry: the last entry of the ancestor whose number
 // halves down to the descendant's.
-std::optional<IndexEntry> findStartEntry(Chart& chart) {
+std::optional<PlacedEntry> findStartEntry(Chart& chart) {
   chart.p.step(step::kAncestorScan);
   for (double i = chart.entries; i >= 1; --i) {
     const IndexEntry entry = readIndexEntry(chart.p, i);
     if (entry.rin != chart.ancestorRin) continue;
-    if (halvesDownTo(entry.ahnentafelNumber, chart.descendantNumber)) return entry;
+    if (halvesDownTo(entry.ahnentafelNumber, chart.descendantNumber)) return PlacedEntry{entry, i};
+  }
+  return std::nullopt;
+}
+
+// The first entry with Ahnentafel number `number`, reading the index
+// backward from record `from` (which may lie one past the end) down to
+// record 1, as the walk reads it.
+std::optional<PlacedEntry> findNumberBelow(Chart& chart, double number, double from) {
+  for (double i = from; i >= 1; --i) {
+    const IndexEntry entry = entryAt(chart, i);
+    if (entry.ahnentafelNumber == number) return PlacedEntry{entry, i};
   }
   return std::nullopt;
 }
@@ -186,37 +204,80 @@ WalkStep stepDown(Chart& chart) {
 
 WalkStep printPerson(Chart& chart, double rin);
 
-// The line person's own marriage and spouse.
-WalkStep marriageAndSpouse(Chart& chart, double rin, uint8_t sex, int16_t ownMarriage) {
+// The date and place texts of a marriage, shown in the spouse's entry.
+MarriageTexts marriageTexts(Program& p, const MarriageRecord& record) {
+  MarriageTexts texts;
+  texts.dateText = formatPafDate(record.marriageDate());
+  const int16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
+                             record.marriagePlace(3)};
+  for (int i = 0; i < 3; ++i) texts.placePieces[i] = readNamePiece(p, places[i]);
+  return texts;
+}
+
+// The base individual's marriage and spouse: its own marriage, and the
+// partner in it who is not the base individual itself; only a marriage that
+// names it as neither partner is read by its sex byte.
+WalkStep baseMarriageAndSpouse(Chart& chart, double rin, uint8_t sex, int16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kDescentMarriage);
   chart.marriage = MarriageTexts{};
-  const bool married = ownMarriage > 0;
-  int16_t spouseLink = 0;
-  if (married) {
-    const MarriageRecord record = readMarriage(p, ownMarriage);
-    chart.marriage.dateText = formatPafDate(record.marriageDate());
-    // A person of neither sex "M" nor "F" has no spouse link.
-    if (sex == 'M') spouseLink = record.wifeRin();
-    if (sex == 'F') spouseLink = record.husbandRin();
-    const int16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
-                               record.marriagePlace(3)};
-    for (int i = 0; i < 3; ++i) chart.marriage.placePieces[i] = readNamePiece(p, places[i]);
-  }
+  if (ownMarriage <= 0) return WalkStep::Complete;
+  const MarriageRecord record = readMarriage(p, ownMarriage);
+  // A person of neither sex "M" nor "F" has no spouse link of its own.
+  uint16_t spouseRin = 0;
+  if (sex == 'M') spouseRin = record.wifeRin();
+  if (sex == 'F') spouseRin = record.husbandRin();
+  spouseRin = partnerIn(record, rin).value_or(spouseRin);
+  chart.marriage = marriageTexts(p, record);
   p.step(step::kDescentMarriage);
-  if (chart.currentNumber == 1 && !married) return WalkStep::Complete;
   chart.lastLineRin = rin;
-  // A link stored from 32768 up reads as negative: no spouse.
-  if (spouseLink <= 0) return stepDown(chart);
-  chart.spouseEntry = true;
+  if (spouseRin == 0) return stepDown(chart);
   // The base individual's spouse has no index entry: it comes from the
   // marriage record.
-  if (chart.currentNumber == 1) return printPerson(chart, spouseLink);
-  chart.currentNumber += sex == 'M' ? 1 : -1;
-  // The walk lowers the position by one next, so it resumes one record
-  // above the line person: the spouse's entry lies just above or below.
-  chart.scanPosition += 2;
-  return WalkStep::Walk;
+  chart.spouseEntry = true;
+  return printPerson(chart, spouseRin);
+}
+
+// The spouse of a line person above the base individual: the other parent
+// of the next person on the line, whose Ahnentafel number is the line
+// person's other one of the pair (2k and 2k + 1), whatever the sex bytes
+// say; the marriage shown is that of the next person's parents.  Without an
+// entry of that number, or when the next person has no parents' marriage,
+// no spouse is shown and the walk goes on down the line.  `position` is the
+// line person's record in the index.
+//
+// The entries are looked for where the walk reads them: the spouse's from
+// one record above the line person's down (from the end of the index after
+// the start entry), the next person's below the spouse's.  When an index out
+// of order holds the next person elsewhere, the spouse is shown without a
+// marriage and the walk runs out after it.
+WalkStep lineMarriageAndSpouse(Chart& chart, double rin, double position) {
+  Program& p = chart.p;
+  p.step(step::kDescentMarriage);
+  chart.marriage = MarriageTexts{};
+  chart.lastLineRin = rin;
+  const bool startEntry = chart.generationCount == 1;
+  const double number = chart.currentNumber;
+  const double spouseNumber = std::fmod(number, 2) == 0 ? number + 1 : number - 1;
+  const std::optional<PlacedEntry> spouse =
+      findNumberBelow(chart, spouseNumber, startEntry ? chart.entries : position + 1);
+  if (!spouse) return stepDown(chart);
+  const std::optional<PlacedEntry> next =
+      findNumberBelow(chart, std::floor(number / 2), spouse->position - 1);
+  if (next) {
+    const int16_t parentsMarriage = readIndividual(p, next->entry.rin).parentsMarriage();
+    if (parentsMarriage <= 0) return stepDown(chart);
+    chart.marriage = marriageTexts(p, readMarriage(p, parentsMarriage));
+  }
+  p.step(step::kDescentMarriage);
+  chart.spouseEntry = true;
+  // The walk goes on below the spouse's entry, as it does after meeting it.
+  if (startEntry) {
+    chart.resumeAfterStart = spouse->position - 1;
+  } else {
+    chart.scanPosition = spouse->position;
+  }
+  return printPerson(chart, spouse->entry.rin);
 }
 
 // Removes the separators that the person reader puts before given names.
@@ -230,6 +291,8 @@ void stripSeparators(std::string& given) {
 // with chart.spouseEntry set, the spouse of the line person just printed.
 WalkStep printPerson(Chart& chart, double rin) {
   Program& p = chart.p;
+  // The record at which the walk stands: the line person's entry.
+  const double linePosition = chart.scanPosition;
   p.step(step::kDescentEntry);
   const IndividualRecord record = readPersonFields(p, chart.fields, rin);
   const uint8_t sex = record.sex();
@@ -254,14 +317,19 @@ WalkStep printPerson(Chart& chart, double rin) {
     chart.firstPersonName = chart.lastPersonName;
     chart.firstPersonSex = sex;
   }
-  return marriageAndSpouse(chart, rin, sex, ownMarriage);
+  if (chart.currentNumber == 1) return baseMarriageAndSpouse(chart, rin, sex, ownMarriage);
+  return lineMarriageAndSpouse(chart, rin, linePosition);
 }
 
 // Prints the start entry and walks the index backward down the line.
-WalkStep walkLine(Chart& chart, const IndexEntry& start) {
-  chart.currentNumber = start.ahnentafelNumber;
-  WalkStep next = printPerson(chart, start.rin);
-  chart.scanPosition = chart.entries;
+WalkStep walkLine(Chart& chart, const PlacedEntry& start) {
+  chart.currentNumber = start.entry.ahnentafelNumber;
+  chart.scanPosition = start.position;
+  chart.resumeAfterStart = chart.entries;
+  WalkStep next = printPerson(chart, start.entry.rin);
+  // The walk reads the index from its end down, or from below the start
+  // entry's spouse.
+  chart.scanPosition = chart.resumeAfterStart;
   if (next != WalkStep::Walk) return next;
   Program& p = chart.p;
   while (chart.scanPosition > 0) {
@@ -288,7 +356,7 @@ FlowStep runDescentChart(Program& p) {
 
   prepare(chart);
   const std::optional<double> descendantNumber = findDescendantNumber(chart);
-  std::optional<IndexEntry> start;
+  std::optional<PlacedEntry> start;
   if (descendantNumber) {
     chart.descendantNumber = *descendantNumber;
     start = findStartEntry(chart);

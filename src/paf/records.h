@@ -20,8 +20,8 @@
 // Header record 1: bytes 1 to 10 hold highestRin as decimal digits.
 //
 // MARR2.DAT, 28 bytes per marriage:
-//    0  2  husbandRin
-//    2  2  wifeRin
+//    0  2  husbandRin        unsigned, 0 none
+//    2  2  wifeRin           unsigned, 0 none
 //    6  4  marriageDate      packed date
 //   10  6  marriagePlace1..3 piece links of the marriage place
 //
@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "flow/program.h"
@@ -91,14 +92,27 @@ class MarriageRecord {
   static constexpr int kMarriagePlace1 = 10;
 
   explicit MarriageRecord(const uint8_t* bytes) : b_(bytes) {}
-  int16_t husbandRin() const { return decodeInt16(b_ + kHusbandRin); }
-  int16_t wifeRin() const { return decodeInt16(b_ + kWifeRin); }
+  // RINs reach 65535: the spouse links are unsigned (0 = none).
+  uint16_t husbandRin() const { return decodeUint16(b_ + kHusbandRin); }
+  uint16_t wifeRin() const { return decodeUint16(b_ + kWifeRin); }
   const uint8_t* marriageDate() const { return b_ + kMarriageDate; }
   int16_t marriagePlace(int i) const { return decodeInt16(b_ + kMarriagePlace1 + 2 * (i - 1)); }
 
  private:
   const uint8_t* b_;
 };
+
+// The partner of individual `rin` in `marriage`: of the two RINs it holds,
+// the one that is not `rin`, whatever the sex bytes say (0 when the other is
+// none, or is `rin` too).  Nothing when the marriage names `rin` as neither
+// husband nor wife; the caller then decides by the sex byte.
+inline std::optional<uint16_t> partnerIn(const MarriageRecord& marriage, double rin) {
+  const uint16_t husband = marriage.husbandRin();
+  const uint16_t wife = marriage.wifeRin();
+  if (husband == rin) return wife == rin ? 0 : wife;
+  if (wife == rin) return husband;
+  return std::nullopt;
+}
 
 class NamePieceRecord {
  public:

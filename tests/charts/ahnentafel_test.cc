@@ -300,9 +300,20 @@ TEST(AhnentafelChartTest, BaseSpouse) {
   } cases[] = {
       {"man: the wife", 'M', 1, 2, "    Spouse: WIFE, Ann (2)  b: " + kCrLf},
       {"woman: the husband", 'F', 3, 1, "    Spouse: HUSBAND, Tom (3)  b: " + kCrLf},
+      // The partner who is not the base person, whatever its sex byte says.
+      {"woman stored with sex M: her husband", 'M', 3, 1,
+       "    Spouse: HUSBAND, Tom (3)  b: " + kCrLf},
+      {"man stored with sex F: his wife", 'F', 1, 2, "    Spouse: WIFE, Ann (2)  b: " + kCrLf},
+      {"neither M nor F: the other partner", '?', 1, 2, "    Spouse: WIFE, Ann (2)  b: " + kCrLf},
+      // Only a marriage that names the base person as neither partner goes
+      // by the sex byte.
       {"neither M nor F: the husband", '?', 3, 2, "    Spouse: HUSBAND, Tom (3)  b: " + kCrLf},
+      {"man in a marriage of others: the wife", 'M', 3, 2,
+       "    Spouse: WIFE, Ann (2)  b: " + kCrLf},
       {"man whose marriage has no wife", 'M', 1, 0, ""},
       {"a RIN stored as 40000 reads as 40000", 'M', 1, 40000,
+       "    Spouse: ________ (40000)  b: " + kCrLf},
+      {"a husband stored as 40000 reads as 40000", 'F', 40000, 1,
        "    Spouse: ________ (40000)  b: " + kCrLf},
   };
   for (const Case& c : cases) {

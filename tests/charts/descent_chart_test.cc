@@ -367,23 +367,40 @@ TEST(DescentChartTest, AncestorEntriesAreTriedFromTheEnd) {
             "      William  SMITH is the father of Robert  SMITH\n");
 }
 
-TEST(DescentChartTest, SpouseLinksThatGiveNoSpouse) {
+TEST(DescentChartTest, SpousesWhateverTheSexBytesAndSpouseLinksSay) {
+  // The chart from Robert (3, number 2) down to John (1, the base).
   struct Case {
     const char* why;
-    void (*damage)(PafBuilder&);
+    void (*change)(PafBuilder&);
     std::string lines;
   } cases[] = {
-      {"a wife stored as 40000 reads as negative",
+      {"a wife link stored as 40000 in the line's marriage",
        [](PafBuilder& db) { db.marriageOf(2).int16At(MarriageRecord::kWifeRin, 40000); },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the father of John William SMITH\n"},
+      // The spouse comes from the index; the sentence from the sex byte.
+      {"a sex of neither M nor F", [](PafBuilder& db) { db.individual(3).sex('X'); },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the John William SMITH\n"},
+      {"a line person without a marriage of his own",
+       [](PafBuilder& db) { db.individual(3).ownMarriage(0); },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the father of John William SMITH\n"},
+      {"the next person without the parents' marriage",
+       [](PafBuilder& db) { db.individual(1).parentsMarriage(0); },
        "     1> Robert  SMITH  (3)\n"
        "     2> John William SMITH  (1)\n"
        "           Spouse:  Mary  JONES  (2)\n"
        "      Robert  SMITH is the father of John William SMITH\n"},
-      {"a sex of neither M nor F", [](PafBuilder& db) { db.individual(3).sex('X'); },
-       "     1> Robert  SMITH  (3)\n"
-       "     2> John William SMITH  (1)\n"
-       "           Spouse:  Mary  JONES  (2)\n"
-       "      Robert  SMITH is the John William SMITH\n"},
       {"the base individual's wife stored as 0",
        [](PafBuilder& db) { db.marriageOf(1).int16At(MarriageRecord::kWifeRin, 0); },
        "     1> Robert  SMITH  (3)\n"
@@ -396,18 +413,128 @@ TEST(DescentChartTest, SpouseLinksThatGiveNoSpouse) {
        "           Spouse:  Elizabeth Ann BROWN  (4)\n"
        "     2> John William SMITH  (1)\n"
        "      Robert  SMITH is the father of John William SMITH\n"},
+      // Not himself: the partner of his marriage who is not the base.
+      {"the base individual stored with sex F",
+       [](PafBuilder& db) { db.individual(1).sex('F'); },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the father of John William SMITH\n"},
+      {"the base individual stored as the wife, with sex M",
+       [](PafBuilder& db) {
+         db.marriageOf(1).int16At(MarriageRecord::kHusbandRin, 2);
+         db.marriageOf(1).int16At(MarriageRecord::kWifeRin, 1);
+       },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the father of John William SMITH\n"},
+      // A marriage that names him as neither partner: the sex byte decides.
+      {"the base individual's marriage naming others",
+       [](PafBuilder& db) { db.marriageOf(1).int16At(MarriageRecord::kHusbandRin, 5); },
+       "     1> Robert  SMITH  (3)\n"
+       "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+       "     2> John William SMITH  (1)\n"
+       "           Spouse:  Mary  JONES  (2)\n"
+       "      Robert  SMITH is the father of John William SMITH\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ChartRun r;
     PafBuilder db;
     buildSmithFamily(db);
-    c.damage(db);
+    c.change(db);
     r.run(db, r.useIndex({{1, 1}, {2, 3}, {3, 4}}) + choose(3, 1) +
                   std::vector<std::string>{"d", "\r"} + kQuitAndKeep);
     EXPECT_EQ(r.status, kExitNormal);
     EXPECT_EQ(nameLines(r.report()), c.lines);
   }
+}
+
+TEST(DescentChartTest, RemarriedLinePersonShowsTheMarriageTheLineRunsThrough) {
+  // Robert's own marriage is a later one, to Clara; the line runs through
+  // his marriage to Elizabeth (MRIN 2, 1885, Kent), the parents' marriage
+  // of John.  The report is the one without the second marriage.
+  ChartRun r;
+  PafBuilder db;
+  buildSmithFamily(db);
+  const int clara = db.person("Wood", "Clara", "", 'F').born(date(1870));
+  const int second = db.marriage(3, clara).on(date(1900, 7, 1)).at({"York"});
+  db.individual(3).ownMarriage(second);
+  r.run(db, r.buildIndex(4) + choose(3, 1) + std::vector<std::string>{"D", "Robert\r"} +
+                kQuitAndKeep);
+  EXPECT_EQ(r.status, kExitNormal);
+  EXPECT_EQ(r.report(), expectedFile("descent_two_generations.txt")) << visible(r.report());
+}
+
+TEST(DescentChartTest, WifeStoredWithSexMHasHerHusbandAsSpouse) {
+  // Elizabeth (4, number 3) stored with sex "M": her spouse is number 2,
+  // Robert, and the line goes on to John; the sentence follows her sex byte.
+  ChartRun r;
+  PafBuilder db;
+  buildSmithFamily(db);
+  db.individual(4).sex('M');
+  r.run(db, r.buildIndex(4) + choose(4, 1) + std::vector<std::string>{"d", "\r"} +
+                kQuitAndKeep);
+  EXPECT_EQ(r.status, kExitNormal);
+  EXPECT_EQ(nameLines(r.report()),
+            "     1> Elizabeth Ann BROWN  (4)\n"
+            "           Spouse:  Robert  SMITH  (3)\n"
+            "     2> John William SMITH  (1)\n"
+            "           Spouse:  Mary  JONES  (2)\n"
+            "      Elizabeth Ann BROWN is the father of John William SMITH\n");
+  EXPECT_NE(r.report().find("             Marr: 1885               Kent\r\n"), std::string::npos)
+      << visible(r.report());
+}
+
+TEST(DescentChartTest, LineSpouseWithoutAnEntryIsLeftOutAndTheWalkGoesOn) {
+  // Robert's wife has no entry (number 3): no spouse line after his entry,
+  // and the chart goes on to John and ends complete.
+  ChartRun r;
+  PafBuilder db;
+  buildSmithFamily(db);
+  r.run(db, r.useIndex({{1, 1}, {2, 3}}) + choose(3, 1) +
+                std::vector<std::string>{"d", "Robert\r"} + kQuitAndKeep);
+  EXPECT_EQ(r.status, kExitNormal);
+  const std::string report = r.report();
+  EXPECT_EQ(nameLines(report),
+            "     1> Robert  SMITH  (3)\n"
+            "     2> John William SMITH  (1)\n"
+            "           Spouse:  Mary  JONES  (2)\n"
+            "      Robert  SMITH is the father of John William SMITH\n");
+  const std::string entry =
+      "     1> Robert  SMITH  (3)\r\n"
+      "             Born: 3 May 1860         K\x94ln\r\n"
+      "             Died: 1920               \r\n"
+      "\r\n"
+      "     2> John William SMITH  (1)\r\n";
+  EXPECT_NE(report.find(entry), std::string::npos) << visible(report);
+  EXPECT_EQ(report.substr(report.size() - kCredit.size() - 2), kCredit + kCrLf);
+}
+
+TEST(DescentChartTest, BaseSpouseStoredFrom32768UpIsShown) {
+  // In a database of more than 32,767 people the base individual's wife is
+  // RIN 40000 (stored as a negative 16-bit number).
+  ChartRun r;
+  PafBuilder db;
+  buildSmithFamily(db);
+  while (db.individualCount() < 39999) db.person();
+  const int wife = db.person("Lind", "Karin", "", 'F').born(date(1893));
+  ASSERT_EQ(wife, 40000);
+  db.marriageOf(1).int16At(MarriageRecord::kWifeRin, wife);
+  r.run(db, r.useIndex({{1, 1}, {2, 3}, {3, 4}}) + choose(3, 1) +
+                std::vector<std::string>{"d", "\r"} + kQuitAndKeep);
+  EXPECT_EQ(r.status, kExitNormal);
+  EXPECT_EQ(nameLines(r.report()),
+            "     1> Robert  SMITH  (3)\n"
+            "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+            "     2> John William SMITH  (1)\n"
+            "           Spouse:  Karin  LIND  (40000)\n"
+            "      Robert  SMITH is the father of John William SMITH\n");
+  EXPECT_NE(r.report().find("             Marr: 3 Jun 1912         Leeds, Yorkshire\r\n"),
+            std::string::npos);
 }
 
 TEST(DescentChartTest, ReadOnePastTheEndNeitherFailsNorMatches) {
@@ -434,11 +561,12 @@ TEST(DescentChartTest, ReadOnePastTheEndNeitherFailsNorMatches) {
 }
 
 TEST(DescentChartTest, WalkThatRunsOutEndsWithThePrompt) {
-  // Robert's wife has no entry: after his entry the walk finds no number 3.
+  // Robert stands at number 4 in an index without number 2: after his
+  // entry (no number 5 either: no spouse) the walk finds no next person.
   ChartRun r;
   PafBuilder db;
   buildSmithFamily(db);
-  r.run(db, r.useIndex({{1, 1}, {2, 3}}) + choose(3, 1) +
+  r.run(db, r.useIndex({{1, 1}, {4, 3}}) + choose(3, 1) +
                 std::vector<std::string>{"b", "Robert\r", " ", "r", "q"});
   EXPECT_EQ(r.status, kExitNormal);
   const std::string entry =

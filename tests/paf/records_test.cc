@@ -61,6 +61,10 @@ TEST(MarriageAndPieceRecordTest, FieldsAtTheirOffsets) {
   const MarriageRecord m(bytes);
   EXPECT_EQ(m.husbandRin(), 0x0201);
   EXPECT_EQ(m.wifeRin(), 0x0403);
+  // RINs reach 65535: spouse links are unsigned.
+  const uint8_t high[4] = {0x40, 0x9C, 0xFF, 0xFF};
+  EXPECT_EQ(MarriageRecord(high).husbandRin(), 40000);
+  EXPECT_EQ(MarriageRecord(high).wifeRin(), 65535);
   EXPECT_EQ(m.marriageDate()[0], 7);
   EXPECT_EQ(m.marriagePlace(1), 0x0C0B);
   EXPECT_EQ(m.marriagePlace(2), 0x0E0D);
