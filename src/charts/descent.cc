@@ -271,11 +271,14 @@ WalkStep lineMarriageAndSpouse(Chart& chart, double rin, double position) {
   }
   p.step(step::kDescentMarriage);
   chart.spouseEntry = true;
-  // The walk goes on below the spouse's entry, as it does after meeting it.
+  // The walk goes on below the spouse's entry, as it does after meeting it;
+  // where the next person's entry has been found already, it goes on there,
+  // since no record in between holds that number.
+  const double readNext = next ? next->position : spouse->position - 1;
   if (startEntry) {
-    chart.resumeAfterStart = spouse->position - 1;
+    chart.resumeAfterStart = readNext;
   } else {
-    chart.scanPosition = spouse->position;
+    chart.scanPosition = readNext + 1;  // the walk lowers it before reading
   }
   return printPerson(chart, spouse->entry.rin);
 }
