@@ -113,7 +113,7 @@ class Harness {
   std::string row(int r) const;
   // All rows, joined with "\n", trailing empty rows removed.
   std::string screenText() const;
-  const Cell& cell(int r, int c) const { return screen.cell(r, c); }
+  Cell cell(int r, int c) const { return screen.cell(r, c); }
   // The foreground colour at row, column.
   int colour(int r, int c) const { return screen.cell(r, c).fg; }
 
