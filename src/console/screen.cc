@@ -41,6 +41,14 @@ bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 // Appends the glyphs of code page 437 bytes: plain ASCII as it is, every
 // other byte (controls included) as the UTF-8 form of its glyph.
 void appendGlyphs(std::string& out, const uint8_t* bytes, size_t count) {
+  // Nearly every row is plain ASCII: one pass without branches (which the
+  // compiler turns into vector code) finds that out.
+  unsigned special = 0;
+  for (size_t k = 0; k < count; ++k) special |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
+  if (special == 0) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+    return;
+  }
   size_t plainFrom = 0;
   for (size_t k = 0; k < count; ++k) {
     const uint8_t ch = bytes[k];
@@ -140,6 +148,8 @@ void Screen::blankRow(size_t start) {
 void Screen::transcribeRow(int row) {
   const uint8_t* c = &chars_[at(row, 1)];
   size_t n = kColumns;
+  // Most rows are short: skip the blank tail eight cells at a time.
+  while (n >= 8 && std::memcmp(c + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && isBlank(c[n - 1])) --n;
   appendGlyphs(buffer_, c, n);
   buffer_.push_back('\n');

@@ -95,7 +95,7 @@ std::string readFile(const std::string& path);
 
 class Harness {
  public:
-  explicit Harness(int rows = Screen::kDefaultRows);
+  explicit Harness(int rows = Screen::kDefaultRows, Screen::Kind kind = Screen::Kind::kTerminal);
 
   // Typing.  key() types bytes as they are (UTF-8 for non-ASCII); line()
   // types the text and Enter (CR).
