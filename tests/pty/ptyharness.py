@@ -75,6 +75,9 @@ class Run:
         )
         self._eof = False
         self.status = None
+        # Every byte read from the terminal, for tests of what the stream
+        # held (the emulator keeps only the screen).
+        self.received = bytearray()
 
     # Output --------------------------------------------------------------
 
@@ -87,6 +90,7 @@ class Run:
                 break
             try:
                 data = self.child.read_nonblocking(65536, timeout=min(left, 0.05))
+                self.received += data
                 self._stream.feed(data)
             except pexpect.TIMEOUT:
                 pass
