@@ -22,14 +22,18 @@ constexpr int kMaxVisits = 32767;
 
 }  // namespace
 
-std::string trimPieceText(std::string_view text) {
+namespace {
+std::string_view trimmedPieceText(std::string_view text) {
   while (text.size() > 1) {
     const auto last = static_cast<uint8_t>(text.back());
     if (last >= 33 && last <= 127) break;
     text.remove_suffix(1);
   }
-  return std::string(text);
+  return text;
 }
+}  // namespace
+
+std::string trimPieceText(std::string_view text) { return std::string(trimmedPieceText(text)); }
 
 std::string foldToUpper(std::string_view text) {
   std::string folded(text);
@@ -52,14 +56,20 @@ int compareTexts(std::string_view a, std::string_view b) {
 }
 
 std::string readNamePiece(Program& p, int link) {
+  std::string text;
+  appendNamePiece(p, link, text);
+  return text;
+}
+
+bool appendNamePiece(Program& p, int link, std::string& out) {
   // A negative link designates no record; damaged data must not end the run.
-  if (link < 0) return {};
+  if (link < 0) return false;
   p.step(step::kPieceRead);
   // A record wholly past the end of the file would read as zero bytes and
   // trim to a single 0 byte: it is no piece, rather than a 0 byte in a
   // report.  (A piece that is stored so is shown as stored.)
   if (static_cast<int64_t>(link) * kNamePieceRecordLength >= p.files.length(kNamesChannel)) {
-    return {};
+    return false;
   }
   const NamePieceRecord record = readPiece(p, link);
   p.step(step::kPieceNumber);
@@ -71,12 +81,12 @@ std::string readNamePiece(Program& p, int link) {
   const char lead = first == std::string_view::npos ? ' ' : stored[first];
   if (((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') &&
       readNumberText(stored) > 0) {
-    return {};
+    return false;
   }
   p.step(step::kPieceTrim);
-  std::string text = trimPieceText(record.pieceText());
+  out += trimmedPieceText(stored);
   p.step(step::kPieceDone);
-  return text;
+  return true;
 }
 
 std::optional<int> findNamePiece(Program& p, std::string_view key) {

@@ -31,6 +31,9 @@ int compareTexts(std::string_view a, std::string_view b);
 // gives no piece) or when the link is negative; otherwise trimPieceText of
 // the 17 text bytes.
 std::string readNamePiece(Program& p, int link);
+// The same text appended to `out`; returns false (and appends nothing) when
+// there is no piece.  For the charts, which read nine pieces per person.
+bool appendNamePiece(Program& p, int link, std::string& out);
 
 // Searches the name tree (channel 3) for a piece whose folded, trimmed text
 // equals `key` (already folded by the caller).  Yields the record number of
