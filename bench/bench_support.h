@@ -1,6 +1,7 @@
 // What the benchmarks share: the full-scale databases, made once per run in
 // a temporary directory; a whole program run on a scripted console whose
-// screen goes nowhere; and the baselines, plain loops that do the same file
+// screen is the transcript a pipe gets, counted and not kept; and the
+// baselines, plain loops that do the same file
 // work as the program (the same records read, the same bytes written, with
 // the same buffering: 16 KiB read blocks, a 64 KiB write buffer) and
 // nothing else, for the speed targets measured as ratios in the same run.
