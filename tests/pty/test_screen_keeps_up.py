@@ -112,8 +112,8 @@ def test_a_terminal_that_keeps_up_gets_every_line(korvel):
 
         run = h.Run(korvel)
         chart_answers(run, data)
-        run.wait_for_text("<N>ew Data Base", timeout=10)
-        run.settle(0.3)
+        run.read_fast(b"<N>ew Data Base", timeout=10)
+        run.wait_for_text("<N>ew Data Base", timeout=5)
         # Line ends reach the emulator as CR CR LF (the terminal's own
         # output processing adds a CR to the program's CR LF).
         text = h.plain_text(bytes(run.received))
