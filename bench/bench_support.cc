@@ -182,10 +182,11 @@ class BufferedFile {
   std::vector<uint8_t> writeBuffer_;
 };
 
-// Text written through a 64 KiB buffer.
+// Text written through a 64 KiB buffer, each line ended by `lineEnd`.
 class TextSink {
  public:
-  explicit TextSink(const std::string& path) {
+  explicit TextSink(const std::string& path, std::string_view lineEnd = "\r\n")
+      : lineEnd_(lineEnd) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd_ < 0) failed(path);
     buffer_.reserve(kWriteBufferSize);
@@ -196,7 +197,7 @@ class TextSink {
   }
   void line(std::string_view text) {
     buffer_.append(text);
-    buffer_.append("\r\n");
+    buffer_.append(lineEnd_);
     if (buffer_.size() >= kWriteBufferSize) flush();
   }
   void flush() {
@@ -206,6 +207,7 @@ class TextSink {
 
  private:
   int fd_ = -1;
+  std::string_view lineEnd_;
   std::string buffer_;
 };
 
@@ -362,11 +364,16 @@ int64_t baselineAhnentafel(const std::string& dir, const std::string& indexPath,
   BufferedFile marriages(resolved(dir, kMarriagesFileName), kMarriageRecordLength, false);
   PersonReader person(individuals, names);
   TextSink report(reportPath);
-  TextSink screen("/dev/null");
+  TextSink screen("/dev/null", "\n");
   int64_t lines = 0;
   auto both = [&](std::string_view text) {
     report.line(text);
-    screen.line(text);
+    do {
+      std::string_view row = text.substr(0, 80);
+      text.remove_prefix(row.size());
+      while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+      screen.line(row);
+    } while (!text.empty());
     ++lines;
   };
   auto banner = [](int generation, bool padded) {

@@ -1,6 +1,7 @@
 // What the benchmarks share: the full-scale databases, made once per run in
 // a temporary directory; a whole program run on a scripted console whose
-// screen goes nowhere; and the baselines, plain loops that do the same file
+// screen is the transcript a pipe gets, counted and not kept; and the
+// baselines, plain loops that do the same file
 // work as the program (the same records read, the same bytes written, with
 // the same buffering: 16 KiB read blocks, a 64 KiB write buffer) and
 // nothing else, for the speed targets measured as ratios in the same run.
@@ -41,10 +42,11 @@ class Databases {
   std::vector<std::pair<std::string, std::string>> indexed_;  // key -> dir
 };
 
-// The program on the scripted console of the tests, with the screen bytes
+// The program on the scripted console of the tests, its screen written as
+// the transcript that a pipe gets (what `korvel > file` writes), the bytes
 // counted instead of kept.
 struct ScriptedRun : test::Harness {
-  ScriptedRun() { output.keep = false; }
+  ScriptedRun() : Harness(Screen::kDefaultRows, Screen::Kind::kTranscript) { output.keep = false; }
   // Runs the main flow with what has been typed; returns the exit status.
   int runMainFlow() { return run(); }
   // Runs one part of the program with the file names formed for `dir`;
@@ -61,8 +63,9 @@ int64_t baselineIndexBuild(const std::string& dir, double baseRin, double genera
 
 // The Ahnentafel chart's report as a plain loop: every index entry's
 // individual and name pieces read, the lines formed and written to
-// `reportPath` and, as the screen copy, to /dev/null.  Returns the number
-// of lines.
+// `reportPath` and, as the screen copy, to /dev/null the way a transcript
+// has them (rows of 80 columns, trailing blanks removed, LF ends).  Returns
+// the number of lines.
 int64_t baselineAhnentafel(const std::string& dir, const std::string& indexPath,
                            const std::string& reportPath);
 

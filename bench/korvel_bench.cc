@@ -1,7 +1,8 @@
 // Benchmarks of the program at full scale: the index build, the Ahnentafel
 // chart to the disk, the descent-line search and walk on the longest line,
 // and the name search over all individuals, each driven through the real
-// dialogues on a scripted console whose screen goes nowhere.  The index
+// dialogues on a scripted console whose screen is written as the transcript
+// that a file or a pipe gets, and counted.  The index
 // build and the chart have a baseline each (bench_support.h) that does the
 // same file work in a plain loop; bench/run.sh turns the pairs into ratios.
 //
@@ -62,23 +63,23 @@ int runAhnentafel(const std::string& dir) {
   return run.runMainFlow();
 }
 
-void BM_AhnentafelChart(benchmark::State& state, int generations) {
-  const std::string& dir = Databases::get().indexedDir(SyntheticKind::kDeep, generations);
+void BM_AhnentafelChart(benchmark::State& state, SyntheticKind kind, int generations) {
+  const std::string& dir = Databases::get().indexedDir(kind, generations);
   for (auto _ : state) {
     if (runAhnentafel(dir) != 0) state.SkipWithError("the program did not end normally");
   }
-  entryCounters(state, Databases::get().of(SyntheticKind::kDeep).db.entriesFor(generations));
+  entryCounters(state, Databases::get().of(kind).db.entriesFor(generations));
   state.counters["report MB"] =
       static_cast<double>(std::filesystem::file_size(dir + "AHNENTAF.TXT")) / 1e6;
 }
 
-void BM_AhnentafelChartBaseline(benchmark::State& state, int generations) {
-  const std::string& dir = Databases::get().indexedDir(SyntheticKind::kDeep, generations);
+void BM_AhnentafelChartBaseline(benchmark::State& state, SyntheticKind kind, int generations) {
+  const std::string& dir = Databases::get().indexedDir(kind, generations);
   if (!std::filesystem::exists(dir + "AHNENTAF.TXT")) runAhnentafel(dir);
   for (auto _ : state) baselineAhnentafel(dir, dir + "korvel.idx", dir + "baseline.txt");
   const std::string difference = firstDifference(dir + "baseline.txt", dir + "AHNENTAF.TXT");
   if (!difference.empty()) state.SkipWithError(difference.c_str());
-  entryCounters(state, Databases::get().of(SyntheticKind::kDeep).db.entriesFor(generations));
+  entryCounters(state, Databases::get().of(kind).db.entriesFor(generations));
 }
 
 // --- descent-line chart ------------------------------------------------------------
@@ -168,8 +169,18 @@ BENCHMARK_CAPTURE(BM_IndexBuild, wide_16, SyntheticKind::kWide, 16)
 BENCHMARK_CAPTURE(BM_IndexBuildBaseline, wide_16, SyntheticKind::kWide, 16)
     ->Unit(kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_AhnentafelChart, deep_50, 50)->Unit(kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_AhnentafelChartBaseline, deep_50, 50)->Unit(kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChart, deep_50, SyntheticKind::kDeep, 50)
+    ->Unit(kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChartBaseline, deep_50, SyntheticKind::kDeep, 50)
+    ->Unit(kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChart, pedigree_20, SyntheticKind::kPedigree, 20)
+    ->Unit(kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChartBaseline, pedigree_20, SyntheticKind::kPedigree, 20)
+    ->Unit(kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_DescentChart, deep_53, 53)->Unit(kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_NameSearch, surname, SyntheticKind::kSurname)
     ->Unit(kMillisecond)

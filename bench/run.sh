@@ -38,7 +38,7 @@ echo "== $BENCH_CMD"
 TMPDIR="$WORK" $BENCH_CMD --benchmark_out="$WORK/bench.json" --benchmark_out_format=json
 
 # --- the databases for the whole-program runs -------------------------------------
-for kind in wide deep surname; do
+for kind in wide deep surname pedigree; do
   "$BUILD/korvel_mkdb" --synthetic "$kind" "$WORK/$kind" | tee "$WORK/$kind.txt"
 done
 DEEPEST=$(sed -n 's/.*deepest ancestor RIN \([0-9]*\).*/\1/p' "$WORK/deep.txt")
@@ -88,6 +88,43 @@ if command -v script >/dev/null; then
   echo "Ahnentafel chart, deep, 50 generations, screen on a pseudo-terminal: $TERMINAL_CHART s"
 fi
 
+# The Ahnentafel chart of the 380-person pedigree for 20 generations
+# (1,048,575 entries) to the disk, the screen to a pipe (a transcript).
+printf '%s\n\n20\nQ' "$WORK/pedigree/" | "$BUILD/korvel" >/dev/null
+timed "Ahnentafel chart, pedigree, 20 generations" "$(printf '%s\nEADQK' "$WORK/pedigree/")" \
+  "$WORK/pedigree"
+
+# The same chart with the screen in a real terminal emulator: tmux, in a
+# server of its own (its own socket, no configuration file), a window of
+# 80 x 25, the program's wall time taken by /usr/bin/time inside the window;
+# against the same runs with the screen on a pipe.  Three of each, the
+# median kept.
+if command -v tmux >/dev/null; then
+  printf '%s\nEADQK' "$WORK/pedigree/" >"$WORK/pedigree.answers"
+  TMUX_SOCKET="korvel-bench-$$"
+  trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  tmux_once() {
+    rm -f "$WORK/tmux.time"
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
+      "/usr/bin/time -f %e -o '$WORK/tmux.time' '$BUILD/korvel' < '$WORK/pedigree.answers'; \
+tmux -L '$TMUX_SOCKET' wait-for -S korvel-done"
+    tmux -L "$TMUX_SOCKET" wait-for korvel-done
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+    tail -1 "$WORK/tmux.time"
+  }
+  pipe_once() {
+    /usr/bin/time -f %e -o "$WORK/pipe.time" "$BUILD/korvel" <"$WORK/pedigree.answers" >/dev/null
+    tail -1 "$WORK/pipe.time"
+  }
+  TMUX_TIMES=""
+  PIPE_TIMES=""
+  for _ in 1 2 3; do
+    TMUX_TIMES="$TMUX_TIMES $(tmux_once)"
+    PIPE_TIMES="$PIPE_TIMES $(pipe_once)"
+  done
+  echo "Ahnentafel chart, pedigree, 20 generations: tmux$TMUX_TIMES s, pipe$PIPE_TIMES s"
+fi
+
 # The descent-line chart from the deepest ancestor down to RIN 1 (both by
 # RIN, Y to each), to the disk with a title; Q and K at the end.
 rm -f "$WORK/deep/korvel.idx"
@@ -132,7 +169,7 @@ echo "CPU ticks (1/$TICK s) at 1 s and 5 s: path prompt $IDLE_PATH, chart menu $
 COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
-export TERMINAL_CHART=${TERMINAL_CHART:-}
+export TERMINAL_CHART=${TERMINAL_CHART:-} TMUX_TIMES=${TMUX_TIMES:-} PIPE_TIMES=${PIPE_TIMES:-}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
 
@@ -182,7 +219,10 @@ w("")
 w(f"Command: `{os.environ['BENCH_CMD']}`")
 w("")
 w("Each figure is the median of the repetitions, wall time; program and baseline run interleaved "
-  "in the same process, on databases made by the benchmark in a temporary directory.")
+  "in the same process, on databases made by the benchmark in a temporary directory. The program "
+  "runs on the scripted console with its screen written as the transcript that a file or a pipe "
+  "gets (the bytes counted); the baselines write the same rows (80 columns, trailing blanks "
+  "removed, LF ends) to /dev/null as the screen's copy.")
 w("")
 w("| benchmark | median time | figures |")
 w("|---|---:|---|")
@@ -208,15 +248,18 @@ target("index build, deep, 53 generations (2.5M entries): at least half the base
        "BM_IndexBuild/deep_53", "BM_IndexBuildBaseline/deep_53", 2.0)
 target("index build, wide, 16 generations (65,535 entries): at least half the baseline's speed",
        "BM_IndexBuild/wide_16", "BM_IndexBuildBaseline/wide_16", 2.0)
-target("Ahnentafel chart to the disk, screen to nowhere, deep, 50 generations (1.19M entries): within 3 times the baseline",
+target("Ahnentafel chart to the disk, screen as a pipe's transcript, deep, 50 generations (1.19M entries): within 3 times the baseline",
        "BM_AhnentafelChart/deep_50", "BM_AhnentafelChartBaseline/deep_50", 3.0)
+target("Ahnentafel chart to the disk, screen as a pipe's transcript, pedigree, 20 generations (1,048,575 entries): as fast as the baseline",
+       "BM_AhnentafelChart/pedigree_20", "BM_AhnentafelChartBaseline/pedigree_20", 1.0)
 target("name search pass over 65,535 individuals (for information; no target)",
        "BM_NameSearch/surname", "BM_NameSearchBaseline/surname", float("inf"))
 w("")
 w("## The whole program through a pipe")
 w("")
 w("Each run: `printf '<answers>' | /usr/bin/time -v build-bench/korvel > /dev/null`, on the "
-  "databases made by `korvel_mkdb --synthetic wide|deep|surname DIR`. Peak memory is the maximum "
+  "databases made by `korvel_mkdb --synthetic wide|deep|surname|pedigree DIR`; the screen is "
+  "written as the transcript that a file or a pipe gets. Peak memory is the maximum "
   "resident set size.")
 w("")
 w("| run | wall | user | system | peak RSS | exit | KORVEL.IDX |")
@@ -237,6 +280,25 @@ if builds:
 if os.environ.get("TERMINAL_CHART"):
     w(f"The Ahnentafel chart of the 50-generation index with the screen going to a pseudo-terminal "
       f"(run under `script -qec`, whose output goes to /dev/null): {os.environ['TERMINAL_CHART']} s wall.")
+    w("")
+if os.environ.get("TMUX_TIMES"):
+    import statistics
+    tm = [float(x) for x in os.environ["TMUX_TIMES"].split()]
+    pp = [float(x) for x in os.environ["PIPE_TIMES"].split()]
+    t, q = statistics.median(tm), statistics.median(pp)
+    w("## A chart in a real terminal")
+    w("")
+    w("The Ahnentafel chart of the pedigree database for 20 generations (1,048,575 entries) to the "
+      "disk, answers on standard input, the screen in tmux (a server of its own, window 80 x 25) "
+      "against the screen on a pipe; wall time of the program by `/usr/bin/time`, three runs each, "
+      "median.")
+    w("")
+    w("| screen | runs | median |")
+    w("|---|---|---:|")
+    w(f"| tmux, 80 x 25 | {', '.join(f'{x:.2f}' for x in tm)} s | {t:.2f} s |")
+    w(f"| pipe | {', '.join(f'{x:.2f}' for x in pp)} s | {q:.2f} s |")
+    w("")
+    w(f"Ratio {t / q:.2f}, limit 1.2: {'met' if t / q <= 1.2 else 'NOT met'}.")
     w("")
 w("## Waiting at a prompt")
 w("")

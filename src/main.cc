@@ -18,7 +18,8 @@ int main() {
   TerminalSession terminal;
   FdByteSource input(0);
   FdOutput output(1);
-  Screen screen(output, terminalRows());
+  Screen screen(output, terminalRows(),
+                outputIsTerminal() ? Screen::Kind::kTerminal : Screen::Kind::kTranscript);
   screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
@@ -30,7 +31,7 @@ int main() {
 
   const int status = runMainFlow(program);
 
-  screen.resetTerminalColours();
+  screen.finish();
   try {
     screen.flush();
   } catch (const ProgramEnd&) {

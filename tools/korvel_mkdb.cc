@@ -4,7 +4,7 @@
 // as one of the made-up full-scale databases of tests/support/synthetic_db.h.
 //
 //   korvel_mkdb FAMILY.TXT DIR
-//   korvel_mkdb --synthetic wide|deep|surname DIR
+//   korvel_mkdb --synthetic wide|deep|surname|pedigree DIR
 #include <strings.h>
 
 #include <filesystem>
@@ -24,7 +24,7 @@ using korvel::test::PafFile;
 
 int usage() {
   std::cerr << "usage: korvel_mkdb FAMILY.TXT DIR\n"
-               "       korvel_mkdb --synthetic wide|deep|surname DIR\n";
+               "       korvel_mkdb --synthetic wide|deep|surname|pedigree DIR\n";
   return 2;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "console/cp437.h"
 #include "console/ending.h"
@@ -14,187 +15,249 @@ namespace {
 // for the next flush, so a long chart streams at a steady pace.
 constexpr size_t kFlushThreshold = 1 << 16;
 
+// How often a long-running step hands on what it has gathered, and how
+// often a terminal that has fallen behind is offered a frame.
+constexpr int64_t kDueMs = 40;
+constexpr int64_t kFrameMs = 20;
+
 // ANSI colour numbers (0-7) of the DOS colours 0-7; DOS 8-15 are the bright
 // forms of the same.
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-}  // namespace
+constexpr char kBlanks[Screen::kColumns + 1] =
+    "                                                                                ";
 
-Screen::Screen(Output& out, int rows)
-    : out_(out), rows_(std::max(rows, 1)), cells_(static_cast<size_t>(rows_) * kColumns) {}
-
-Screen::~Screen() = default;
-
-const Cell& Screen::cell(int row, int column) const {
-  row = std::clamp(row, 1, rows_);
-  column = std::clamp(column, 1, kColumns);
-  return cells_[at(row, column)];
-}
-
-size_t Screen::at(int row, int column) const {
-  const int physical = (top_ + row - 1) % rows_;
-  return static_cast<size_t>(physical) * kColumns + static_cast<size_t>(column - 1);
-}
-
-std::string Screen::rowText(int row) const {
-  std::string text;
-  for (int c = 1; c <= kColumns; ++c) text.push_back(static_cast<char>(cell(row, c).ch));
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-void Screen::emit(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= kFlushThreshold) flush();
-}
-
-namespace {
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
+int64_t nowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-}  // namespace
 
-void Screen::flush() {
-  if (!buffer_.empty()) {
-    out_.write(buffer_);
-    buffer_.clear();
+int64_t nowMs() { return nowUs() / 1000; }
+
+// Byte 0 shows as a blank too.
+bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// Appends the glyphs of code page 437 bytes: plain ASCII as it is, every
+// other byte (controls included) as the UTF-8 form of its glyph.
+void appendGlyphs(std::string& out, const uint8_t* bytes, size_t count) {
+  // Nearly every row is plain ASCII: one pass without branches (which the
+  // compiler turns into vector code) finds that out.
+  unsigned special = 0;
+  for (size_t k = 0; k < count; ++k) special |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
+  if (special == 0) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+    return;
   }
-  lastFlushMs_ = nowMs();
-  checkInterrupt();
+  size_t plainFrom = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t ch = bytes[k];
+    if (ch < 32 || ch >= 127) {
+      out.append(reinterpret_cast<const char*>(bytes) + plainFrom, k - plainFrom);
+      appendGlyphUtf8(out, ch);
+      plainFrom = k + 1;
+    }
+  }
+  out.append(reinterpret_cast<const char*>(bytes) + plainFrom, count - plainFrom);
 }
 
-void Screen::flushIfDue() {
-  // Reading the clock is not free on every system: look at it only now and
-  // then (a chart calls this once per entry).
-  if (++dueCalls_ % 32 != 0) return;
-  if (nowMs() - lastFlushMs_ >= 40) flush();
+void appendDigits(std::string& out, int v) {
+  char reversed[8];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n > 0) out.push_back(reversed[--n]);
 }
 
-void Screen::emitAttribute() {
-  if (termFg_ == fg_ && termBg_ == bg_) return;
+// ESC [ r ; c H, formatted by hand: the index build places the cursor for
+// its spinner on every tenth entry.
+void appendCursor(std::string& out, int row, int column) {
+  out.append("\x1b[");
+  appendDigits(out, row);
+  out.push_back(';');
+  appendDigits(out, std::min(column, Screen::kColumns));
+  out.push_back('H');
+}
+
+void appendSgr(std::string& out, uint8_t attr) {
   char seq[32];
-  const int fg = fg_ & 15;
-  const int bg = bg_ & 7;
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
   if (fg >= 8) {
     std::snprintf(seq, sizeof seq, "\x1b[0;1;%d;%dm", 90 + kAnsiOfDos[fg - 8], 40 + kAnsiOfDos[bg]);
   } else {
     std::snprintf(seq, sizeof seq, "\x1b[0;%d;%dm", 30 + kAnsiOfDos[fg], 40 + kAnsiOfDos[bg]);
   }
-  emit(seq);
-  termFg_ = fg_;
-  termBg_ = bg_;
+  out.append(seq);
 }
 
-void Screen::emitCursor() {
-  char seq[32];
-  // Formatted by hand: the index build places the cursor for its spinner
-  // on every tenth entry.
-  char* p = seq;
-  auto digits = [&p](int v) {
-    char reversed[8];
-    int n = 0;
-    do {
-      reversed[n++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v > 0);
-    while (n > 0) *p++ = reversed[--n];
-  };
-  *p++ = '\x1b';
-  *p++ = '[';
-  digits(row_);
-  *p++ = ';';
-  digits(std::min(column_, kColumns));
-  *p++ = 'H';
-  emit(std::string_view(seq, static_cast<size_t>(p - seq)));
+}  // namespace
+
+Screen::Screen(Output& out, int rows, Kind kind)
+    : out_(out),
+      kind_(kind),
+      rows_(std::max(rows, 1)),
+      chars_(static_cast<size_t>(rows_) * kColumns, ' '),
+      attrs_(static_cast<size_t>(rows_) * kColumns, attribute(7, 0)) {}
+
+Screen::~Screen() = default;
+
+Cell Screen::cell(int row, int column) const {
+  row = std::clamp(row, 1, rows_);
+  column = std::clamp(column, 1, kColumns);
+  const size_t i = at(row, column);
+  return Cell{chars_[i], static_cast<uint8_t>(attrs_[i] & 15), static_cast<uint8_t>(attrs_[i] >> 4)};
+}
+
+size_t Screen::at(int row, int column) const {
+  int physical = top_ + row - 1;
+  if (physical >= rows_) physical -= rows_;
+  return static_cast<size_t>(physical) * kColumns + static_cast<size_t>(column - 1);
+}
+
+std::string Screen::rowText(int row) const {
+  row = std::clamp(row, 1, rows_);
+  const char* first = reinterpret_cast<const char*>(&chars_[at(row, 1)]);
+  std::string text(first, kColumns);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// --- the model and the stream --------------------------------------------------
+
+bool Screen::streaming() const { return kind_ == Kind::kTerminal && live_; }
+
+void Screen::emit(std::string_view bytes) { buffer_.append(bytes); }
+
+void Screen::emitAttribute() {
+  const uint8_t attr = attribute();
+  if (termAttr_ == attr) return;
+  appendSgr(buffer_, attr);
+  termAttr_ = attr;
+}
+
+void Screen::emitCursor() { appendCursor(buffer_, row_, column_); }
+
+void Screen::blankRow(size_t start) {
+  std::memset(&chars_[start], ' ', kColumns);
+  std::memset(&attrs_[start], attribute(), kColumns);
+}
+
+void Screen::transcribeRow(int row) {
+  const uint8_t* c = &chars_[at(row, 1)];
+  size_t n = kColumns;
+  // Most rows are short: skip the blank tail eight cells at a time.
+  while (n >= 8 && std::memcmp(c + n - 8, kBlanks, 8) == 0) n -= 8;
+  while (n > 0 && isBlank(c[n - 1])) --n;
+  appendGlyphs(buffer_, c, n);
+  buffer_.push_back('\n');
+}
+
+void Screen::transcribeScreen() {
+  int last = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    const uint8_t* c = &chars_[at(r, 1)];
+    if (!std::all_of(c, c + kColumns, isBlank)) last = r;
+  }
+  for (int r = 1; r <= last; ++r) transcribeRow(r);
 }
 
 void Screen::lineFeed() {
   column_ = 1;
-  emit("\r\n");
+  if (streaming()) emit("\r\n");
   if (row_ < rows_) {
     ++row_;
     return;
   }
-  // Scroll the model up by one row (the rows are a ring, so this costs one
-  // row, not the screen); the terminal scrolls by itself.
-  top_ = (top_ + 1) % rows_;
-  const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(at(rows_, 1));
-  std::fill(bottom, bottom + kColumns,
-            Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  // The top row leaves the screen.  The rows are a ring, so scrolling costs
+  // one row, not the screen; a terminal scrolls by itself.
+  if (kind_ == Kind::kTranscript) transcribeRow(1);
+  top_ = top_ + 1 == rows_ ? 0 : top_ + 1;
+  blankRow(at(rows_, 1));
 }
 
 void Screen::putChar(uint8_t ch) {
   if (column_ > kColumns) lineFeed();
-  emitAttribute();
-  cells_[at(row_, column_)] = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  if (ch >= 32 && ch < 127) {
-    buffer_.push_back(static_cast<char>(ch));
-  } else {
-    appendGlyphUtf8(buffer_, ch);
+  const size_t i = at(row_, column_);
+  chars_[i] = ch;
+  attrs_[i] = attribute();
+  if (streaming()) {
+    emitAttribute();
+    appendGlyphs(buffer_, &ch, 1);
   }
   ++column_;
 }
 
 void Screen::write(std::string_view text) {
-  const uint8_t fg = static_cast<uint8_t>(fg_);
-  const uint8_t bg = static_cast<uint8_t>(bg_);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t attr = attribute();
   size_t i = 0;
   while (i < text.size()) {
     if (column_ > kColumns) lineFeed();
-    emitAttribute();
     // The part of the text that fits on the cursor's row.
     const size_t n = std::min(static_cast<size_t>(kColumns - column_ + 1), text.size() - i);
-    Cell* cell = &cells_[at(row_, column_)];
-    size_t plainFrom = 0;  // start of the run of plain ASCII not yet sent
-    for (size_t k = 0; k < n; ++k) {
-      const auto ch = static_cast<uint8_t>(text[i + k]);
-      cell[k] = Cell{ch, fg, bg};
-      if (ch < 32 || ch >= 127) {
-        buffer_.append(text.data() + i + plainFrom, k - plainFrom);
-        appendGlyphUtf8(buffer_, ch);
-        plainFrom = k + 1;
-      }
+    const size_t cell = at(row_, column_);
+    std::memcpy(&chars_[cell], bytes + i, n);
+    std::memset(&attrs_[cell], attr, n);
+    if (streaming()) {
+      emitAttribute();
+      appendGlyphs(buffer_, bytes + i, n);
     }
-    buffer_.append(text.data() + i + plainFrom, n - plainFrom);
     column_ += static_cast<int>(n);
     i += n;
   }
-  if (buffer_.size() >= kFlushThreshold) flush();
+  handOnIfFull();
 }
 
-void Screen::newLine() { lineFeed(); }
+void Screen::newLine() {
+  lineFeed();
+  handOnIfFull();
+}
 
 void Screen::moveToColumn(int column) {
   column = std::clamp(column, 1, kColumns);
   if (column_ > column) lineFeed();
-  while (column_ < column) putChar(' ');
+  if (column_ < column) {
+    write(std::string_view(kBlanks, static_cast<size_t>(column - column_)));
+  } else {
+    handOnIfFull();
+  }
 }
 
 void Screen::placeCursor(int row, int column) {
   row_ = std::clamp(row, 1, rows_);
   column_ = std::clamp(column, 1, kColumns);
-  emitCursor();
+  if (streaming()) emitCursor();
+  handOnIfFull();
 }
 
 void Screen::clear() {
+  if (kind_ == Kind::kTranscript) transcribeScreen();
   if (resizeCheck_ != nullptr) {
     const int rows = resizeCheck_();
     if (rows > 0) pendingRows_ = rows;
   }
   if (pendingRows_ > 0 && pendingRows_ != rows_) {
     rows_ = pendingRows_;
-    cells_.assign(static_cast<size_t>(rows_) * kColumns, Cell{});
+    chars_.assign(static_cast<size_t>(rows_) * kColumns, ' ');
+    attrs_.assign(static_cast<size_t>(rows_) * kColumns, attribute());
+    // What a terminal that has fallen behind shows no longer has the
+    // model's shape: it is drawn anew.
+    if (!live_) repaintWanted_ = kind_ == Kind::kTerminal;
   }
   top_ = 0;
   pendingRows_ = 0;
-  std::fill(cells_.begin(), cells_.end(),
-            Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
-  emitAttribute();
-  emit("\x1b[H\x1b[2J");
+  std::fill(chars_.begin(), chars_.end(), ' ');
+  std::fill(attrs_.begin(), attrs_.end(), attribute());
+  if (streaming()) {
+    emitAttribute();
+    emit("\x1b[H\x1b[2J");
+  }
   row_ = 1;
   column_ = 1;
+  handOnIfFull();
 }
 
 void Screen::setColour(int fg, int bg) {
@@ -211,17 +274,200 @@ void Screen::eraseLeft() {
   } else {
     return;
   }
-  emitCursor();
-  emitAttribute();
-  cells_[at(row_, column_)] =
-      Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
-  emit(" ");
-  emitCursor();
+  const size_t i = at(row_, column_);
+  chars_[i] = ' ';
+  attrs_[i] = attribute();
+  if (streaming()) {
+    emitCursor();
+    emitAttribute();
+    emit(" ");
+    emitCursor();
+  }
+  handOnIfFull();
 }
 
 void Screen::resetTerminalColours() {
+  if (kind_ != Kind::kTerminal) return;
+  // The reset must come after whatever the terminal still has to show.
+  if (!live_) catchUp(/*wait=*/true);
   emit("\x1b[0m");
-  termFg_ = termBg_ = -1;
+  termAttr_ = -1;
+}
+
+void Screen::finish() {
+  if (kind_ == Kind::kTerminal) {
+    resetTerminalColours();
+    return;
+  }
+  // The rows still on the screen; the model is blanked so that a second
+  // call writes nothing more.
+  transcribeScreen();
+  std::fill(chars_.begin(), chars_.end(), ' ');
+}
+
+// --- handing the bytes on --------------------------------------------------------
+
+void Screen::handOnIfFull() {
+  if (buffer_.size() >= kFlushThreshold) handOn();
+}
+
+void Screen::handOn() {
+  if (kind_ == Kind::kTranscript) {
+    if (!buffer_.empty()) out_.write(buffer_);
+    buffer_.clear();
+  } else if (live_) {
+    deliverLive();
+  } else {
+    catchUp(/*wait=*/false);
+  }
+}
+
+void Screen::deliverLive() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const size_t n = out_.tryWrite(std::string_view(buffer_).substr(done));
+    done += n;
+    if (done >= buffer_.size()) break;
+    if (gPendingSignal != 0) break;  // the program ends: the rest can go
+    const int64_t leftUs = kCatchUpBudgetMs * int64_t{1000} - waitedUs_;
+    if (leftUs > 0) {
+      const int64_t start = nowUs();
+      out_.waitWritable(static_cast<int>((leftUs + 999) / 1000));
+      // At least a microsecond per fruitless round, so the allowance runs
+      // out even for an output that never waits.
+      waitedUs_ += std::max<int64_t>(nowUs() - start, n == 0 ? 1 : 0);
+      continue;
+    }
+    // The terminal cannot keep up: the program goes on in the model.  Once
+    // the rest of the stream is out, the terminal shows the model as it is
+    // now.
+    pending_.assign(buffer_, done, std::string::npos);
+    snapshotShown();
+    live_ = false;
+    break;
+  }
+  buffer_.clear();
+}
+
+bool Screen::send(std::string& bytes, bool wait) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    done += out_.tryWrite(std::string_view(bytes).substr(done));
+    if (done >= bytes.size()) break;
+    if (gPendingSignal != 0) {
+      done = bytes.size();
+      break;
+    }
+    if (!wait) break;
+    out_.waitWritable(-1);
+  }
+  bytes.erase(0, done);
+  return bytes.empty();
+}
+
+void Screen::catchUp(bool wait) {
+  if (live_) return;
+  if (!pending_.empty() && !send(pending_, wait)) return;
+  renderFrame(pending_, repaintWanted_);
+  repaintWanted_ = false;
+  if (!pending_.empty() && !send(pending_, wait)) return;
+  if (wait) {
+    // The terminal shows the model: changes stream again.
+    live_ = true;
+    waitedUs_ = 0;
+  }
+}
+
+void Screen::snapshotShown() {
+  shownChars_.resize(chars_.size());
+  shownAttrs_.resize(attrs_.size());
+  for (int r = 1; r <= rows_; ++r) {
+    const size_t to = static_cast<size_t>(r - 1) * kColumns;
+    std::memcpy(&shownChars_[to], &chars_[at(r, 1)], kColumns);
+    std::memcpy(&shownAttrs_[to], &attrs_[at(r, 1)], kColumns);
+  }
+  shownRow_ = row_;
+  shownColumn_ = column_;
+}
+
+void Screen::renderFrame(std::string& out, bool full) {
+  bool cursorMoved = false;
+  if (full) {
+    // Cleared in the colour in force, which the blank cells then have.
+    termAttr_ = attribute();
+    appendSgr(out, attribute());
+    out.append("\x1b[H\x1b[2J");
+    shownChars_.assign(chars_.size(), ' ');
+    shownAttrs_.assign(attrs_.size(), attribute());
+    cursorMoved = true;
+  }
+  for (int r = 1; r <= rows_; ++r) {
+    const uint8_t* modelChars = &chars_[at(r, 1)];
+    const uint8_t* modelAttrs = &attrs_[at(r, 1)];
+    uint8_t* shownChars = &shownChars_[static_cast<size_t>(r - 1) * kColumns];
+    uint8_t* shownAttrs = &shownAttrs_[static_cast<size_t>(r - 1) * kColumns];
+    int first = 0;
+    while (first < kColumns && modelChars[first] == shownChars[first] &&
+           modelAttrs[first] == shownAttrs[first]) {
+      ++first;
+    }
+    if (first == kColumns) continue;
+    int last = kColumns - 1;
+    while (modelChars[last] == shownChars[last] && modelAttrs[last] == shownAttrs[last]) --last;
+    appendCursor(out, r, first + 1);
+    cursorMoved = true;
+    for (int c = first; c <= last; ++c) {
+      if (modelAttrs[c] != termAttr_) {
+        appendSgr(out, modelAttrs[c]);
+        termAttr_ = modelAttrs[c];
+      }
+      appendGlyphs(out, modelChars + c, 1);
+    }
+    std::memcpy(shownChars + first, modelChars + first, static_cast<size_t>(last - first + 1));
+    std::memcpy(shownAttrs + first, modelAttrs + first, static_cast<size_t>(last - first + 1));
+  }
+  if (cursorMoved || row_ != shownRow_ || column_ != shownColumn_) {
+    appendCursor(out, row_, column_);
+    shownRow_ = row_;
+    shownColumn_ = column_;
+  }
+  if (termAttr_ != attribute()) {
+    appendSgr(out, attribute());
+    termAttr_ = attribute();
+  }
+}
+
+void Screen::flush() {
+  if (kind_ == Kind::kTranscript) {
+    handOn();
+  } else {
+    if (repaintWanted_ && live_) {
+      // The whole model follows: what was gathered for the terminal is
+      // superseded by it.
+      buffer_.clear();
+      live_ = false;
+    }
+    if (live_) {
+      send(buffer_, /*wait=*/true);
+      buffer_.clear();
+    } else {
+      catchUp(/*wait=*/true);
+    }
+    waitedUs_ = 0;
+  }
+  lastFlushMs_ = nowMs();
+  checkInterrupt();
+}
+
+void Screen::flushIfDue() {
+  // Reading the clock is not free on every system: look at it only now and
+  // then (a chart calls this once per entry).
+  if (++dueCalls_ % 32 != 0) return;
+  const int64_t now = nowMs();
+  if (now - lastFlushMs_ < (streaming() || kind_ == Kind::kTranscript ? kDueMs : kFrameMs)) return;
+  handOn();
+  lastFlushMs_ = now;
+  checkInterrupt();
 }
 
 }  // namespace korvel

@@ -17,7 +17,27 @@
 //     Screen's own line ends, cursor moves and colour changes reach the
 //     terminal as controls.
 //
-// Sequences sent to the terminal:
+// Two kinds of output:
+//
+// A terminal gets every change as it is made (the stream below) as long as
+// it takes the bytes about as fast as they come: a short wait for it is
+// allowed (kCatchUpBudgetMs in all between two waits for a key), so that a
+// chart of a few thousand lines reaches the terminal's scroll-back whole.
+// Once that allowance is spent and the terminal would still make the program
+// wait, the program goes on in the model alone; whenever the terminal can
+// take more, it is sent the rows that differ between what it shows and the
+// model (a frame), not the lines in between.  Before every wait for a key
+// (flush()) the program waits until the terminal shows exactly the model.
+//
+// A transcript (standard output is a file or a pipe) gets plain text: each
+// row in UTF-8, trailing blanks removed, ended by LF, when it leaves the
+// screen: scrolled off the top, or when the screen is cleared (the rows down
+// to the last one that is not blank), or at the end of the run (finish()).
+// No colours, no cursor moves: a log that a person can read and a script can
+// grep.  A row shows its last state: text overwritten in place (a line
+// edited, a counter) appears as it was when the row left.
+//
+// Sequences sent to a terminal:
 //   ESC [ H ESC [ 2 J     clear: cursor home, erase the whole screen
 //   ESC [ r ; c H         place the cursor at row r, column c
 //   CR LF                 line end, and wrap past column 80 (explicit, so a
@@ -26,6 +46,9 @@
 //   ESC [ 0 ; 1 ; 97 ; 40 m   colour 15 on 0 (bright white on black)
 //   (other DOS colours map to the 16 ANSI colours the same way)
 //   ESC [ 0 m             (at the end) back to the terminal's own colours
+// A frame uses the same sequences: a cursor placement before each changed
+// stretch of a row, the colours and glyphs of its cells, and at its end the
+// cursor and the colour in force.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +62,18 @@ namespace korvel {
 class Output {
  public:
   virtual ~Output() = default;
+  // Hands over all the bytes, waiting as long as it takes.
   virtual void write(std::string_view bytes) = 0;
+  // Hands over as many of the bytes as can go without waiting; returns how
+  // many went (bytes that cannot be delivered at all count as gone).  An
+  // output that never makes anyone wait takes them all.
+  virtual size_t tryWrite(std::string_view bytes) {
+    write(bytes);
+    return bytes.size();
+  }
+  // Waits until bytes can go again, at most timeoutMs (-1: no limit);
+  // false when the time ran out or a signal came first.
+  virtual bool waitWritable(int /*timeoutMs*/) { return true; }
 };
 
 struct Cell {
@@ -53,8 +87,13 @@ class Screen {
  public:
   static constexpr int kColumns = 80;
   static constexpr int kDefaultRows = 25;
+  // The waiting allowed for a terminal that is slower than the program,
+  // in all between two waits for a key.
+  static constexpr int kCatchUpBudgetMs = 50;
 
-  explicit Screen(Output& out, int rows = kDefaultRows);
+  enum class Kind { kTerminal, kTranscript };
+
+  explicit Screen(Output& out, int rows = kDefaultRows, Kind kind = Kind::kTerminal);
   ~Screen();
 
   // Writes code page 437 text at the cursor, wrapping past column 80.
@@ -79,6 +118,7 @@ class Screen {
   int rows() const { return rows_; }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
+  Kind kind() const { return kind_; }
 
   // The row count to use from the next clear() on (the terminal was resized).
   void setRowsAtNextClear(int rows) { pendingRows_ = rows; }
@@ -87,33 +127,79 @@ class Screen {
   // where nothing depends on the old one.
   void setResizeCheck(int (*check)()) { resizeCheck_ = check; }
 
-  const Cell& cell(int row, int column) const;
+  Cell cell(int row, int column) const;
   // The characters of a row, trailing blanks removed.
   std::string rowText(int row) const;
 
-  // Hands the gathered bytes to the Output.
+  // Hands the gathered bytes to the Output and waits until a terminal shows
+  // exactly the model (a frame first when it had fallen behind).
   void flush();
-  // Flushes when the last flush is more than a few hundredths of a second
-  // ago, so that a long-running step (a spinner, a chart) shows progress
-  // without a system call per line.
+  // Called often by long-running steps (a spinner, a chart): hands on what
+  // is gathered when the last hand-over is more than a few hundredths of a
+  // second ago, so that progress shows without a system call per line; a
+  // terminal that had fallen behind gets a frame when it can take one.
   void flushIfDue();
+  // Sends the terminal the whole screen model (clear, every row with its
+  // colours, then the cursor position and colour in force) at the next
+  // flush: for a terminal that someone else has drawn on meanwhile.  No
+  // effect on a transcript.
+  void repaint() { repaintWanted_ = kind_ == Kind::kTerminal; }
+  // The end of the run: a terminal gets its own colours back, a transcript
+  // the rows still on the screen.  flush() hands them on.
+  void finish();
   // Sends the sequence that gives the terminal back its own colours.
   void resetTerminalColours();
 
  private:
+  // The attribute byte of a cell: foreground in the low four bits,
+  // background above.
+  static uint8_t attribute(int fg, int bg) { return static_cast<uint8_t>(fg | (bg << 4)); }
+  uint8_t attribute() const { return attribute(fg_, bg_); }
+
+  // Whether changes go into buffer_ as they are made (a live terminal).
+  bool streaming() const;
   void emit(std::string_view bytes);
   void emitAttribute();
   void emitCursor();
   void lineFeed();
   void putChar(uint8_t ch);
+  void blankRow(size_t start);
+  // Appends a row's text as a transcript line; transcribeScreen() the rows
+  // down to the last one that is not blank.
+  void transcribeRow(int row);
+  void transcribeScreen();
+
+  // At the end of every operation: hands on a full buffer.
+  void handOnIfFull();
+  // Hands on what is gathered: a transcript's lines, a live terminal's
+  // stream (deliverLive), a frame for a terminal that is behind (catchUp).
+  void handOn();
+  // Hands buffer_ to the terminal while it is live; when the terminal makes
+  // the program wait beyond the allowance, what is left is kept in pending_
+  // and the terminal is no longer live.
+  void deliverLive();
+  // While the terminal is behind: what it can take of pending_, and a new
+  // frame once pending_ is out.  With `wait`, until it shows the model,
+  // after which it is live again.
+  void catchUp(bool wait);
+  // Writes bytes to the terminal and removes them from `bytes`: all of
+  // them when `wait`, else what goes; returns whether all went.
+  bool send(std::string& bytes, bool wait);
+  // Appends the bytes that make a terminal showing shown*_ show the model
+  // (with `full`, from a cleared screen), and takes the model as shown.
+  void renderFrame(std::string& out, bool full);
+  void snapshotShown();
 
   Output& out_;
+  Kind kind_;
   int rows_;
   int pendingRows_ = 0;
   int (*resizeCheck_)() = nullptr;
-  // Index in cells_ of a cell; the rows are kept as a ring starting at top_.
+  // Index in chars_ and attrs_ of a cell; the rows are kept as a ring
+  // starting at top_.
   size_t at(int row, int column) const;
-  std::vector<Cell> cells_;
+  std::vector<uint8_t> chars_;
+  std::vector<uint8_t> attrs_;
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;
@@ -122,8 +208,19 @@ class Screen {
   std::string buffer_;
   int64_t lastFlushMs_ = 0;
   unsigned dueCalls_ = 0;
-  int termFg_ = -1;  // attribute the terminal is known to have; -1 unknown
-  int termBg_ = -1;
+  int termAttr_ = -1;  // attribute the terminal is known to have; -1 unknown
+
+  // The terminal's side.  live_: every change goes into buffer_ as it is
+  // made.  Otherwise the terminal shows (or will show, once pending_ is
+  // out) shown*_, rows in order from the top.
+  bool live_ = true;
+  bool repaintWanted_ = false;
+  std::string pending_;
+  std::vector<uint8_t> shownChars_;
+  std::vector<uint8_t> shownAttrs_;
+  int shownRow_ = 1;
+  int shownColumn_ = 1;
+  int64_t waitedUs_ = 0;  // waited for the terminal since the last wait for a key
 };
 
 }  // namespace korvel

@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,6 +27,9 @@ struct termios gRaw;
 volatile std::sig_atomic_t gHaveSaved = 0;  // gSaved holds the settings to restore
 volatile std::sig_atomic_t gRawActive = 0;  // raw mode is (or may be) in force
 volatile std::sig_atomic_t gResized = 0;
+// Standard output's file status flags while FdOutput::tryWrite has made it
+// non-blocking; -1 when they are as found.
+volatile std::sig_atomic_t gOutputFlags = -1;
 bool gSessionStarted = false;
 std::terminate_handler gPreviousTerminate = nullptr;
 
@@ -186,6 +190,39 @@ void FdOutput::write(std::string_view bytes) {
   }
 }
 
+size_t FdOutput::tryWrite(std::string_view bytes) {
+  const int flags = fcntl(fd_, F_GETFL);
+  const bool change = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (change) {
+    if (fd_ == kOutputFd) gOutputFlags = flags;
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+  size_t taken = 0;
+  while (taken < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + taken, bytes.size() - taken);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (gPendingSignal != 0) break;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    taken = bytes.size();  // the terminal has gone away: drop the bytes
+  }
+  if (change) {
+    fcntl(fd_, F_SETFL, flags);
+    if (fd_ == kOutputFd) gOutputFlags = -1;
+  }
+  return taken;
+}
+
+bool FdOutput::waitWritable(int timeoutMs) {
+  struct pollfd watch = {fd_, POLLOUT, 0};
+  return ::poll(&watch, 1, timeoutMs < 0 ? -1 : timeoutMs) > 0;
+}
+
 TerminalSession::TerminalSession() {
   if (isatty(kInputFd) && tcgetattr(kInputFd, &gSaved) == 0) {
     gRaw = gSaved;
@@ -216,10 +253,17 @@ TerminalSession::~TerminalSession() { restore(); }
 bool TerminalSession::isTerminal() const { return gRawActive != 0; }
 
 void TerminalSession::restore() {
+  const int flags = gOutputFlags;
+  if (flags >= 0) {
+    fcntl(kOutputFd, F_SETFL, flags);
+    gOutputFlags = -1;
+  }
   if (!gRawActive) return;
   gRawActive = 0;
   applySettings(gSaved);
 }
+
+bool outputIsTerminal() { return isatty(kOutputFd) != 0; }
 
 int terminalRows() {
   for (int fd : {kOutputFd, kInputFd}) {

@@ -38,10 +38,18 @@ class FdByteSource : public ByteSource {
 // Bytes to a file descriptor (standard output by default), each write
 // completed in full.  When the terminal has gone away (EIO, EPIPE and other
 // errors) the bytes are dropped: the program must still reach its end.
+//
+// tryWrite() makes the descriptor non-blocking for the length of its write
+// only: the open file description is shared with the shell and whoever
+// else uses the terminal, who must not find it changed.  The restore of
+// TerminalSession puts the flags back too, should the program be stopped
+// or ended in between.
 class FdOutput : public Output {
  public:
   explicit FdOutput(int fd = 1) : fd_(fd) {}
   void write(std::string_view bytes) override;
+  size_t tryWrite(std::string_view bytes) override;
+  bool waitWritable(int timeoutMs) override;
 
  private:
   int fd_;
@@ -71,10 +79,15 @@ class TerminalSession {
   // Whether standard input is a terminal (and raw mode is in force).
   bool isTerminal() const;
 
-  // Puts the saved terminal settings back.  Safe to call any number of
-  // times, and from a signal handler (it only calls tcsetattr).
+  // Puts the saved terminal settings back, and standard output's file
+  // flags when a write has left them changed.  Safe to call any number of
+  // times, and from a signal handler (it only calls tcsetattr and fcntl).
   static void restore();
 };
+
+// Whether standard output is a terminal (else the screen is written as a
+// transcript).
+bool outputIsTerminal();
 
 // The terminal's height in rows (from standard output, else standard input);
 // Screen::kDefaultRows when it is unknown or 0.

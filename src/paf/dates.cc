@@ -1,33 +1,58 @@
 #include "paf/dates.h"
 
+#include <string_view>
+
 namespace korvel {
 namespace {
 
 constexpr int kLastYear = 1991;
 
-constexpr const char* kMonthText[] = {"",     " Jan", " Feb", " Mar", " Apr", " May", " Jun",
-                                      " Jul", " Aug", " Sep", " Oct", " Nov", " Dec"};
+constexpr std::string_view kMonthText[] = {"",     " Jan", " Feb", " Mar", " Apr", " May", " Jun",
+                                           " Jul", " Aug", " Sep", " Oct", " Nov", " Dec"};
 constexpr int kMonths = sizeof kMonthText / sizeof kMonthText[0];
 
-constexpr const char* kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
+constexpr std::string_view kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
+
+// The decimal digits of a number from 0 up (a day, a year below 2248).
+void appendDigits(std::string& out, int value) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (n > 0) out += digits[--n];
+}
 
 }  // namespace
 
 std::string formatPafDate(const uint8_t* bytes) {
+  std::string text;
+  appendPafDate(text, bytes);
+  return text;
+}
+
+void appendPafDate(std::string& out, const uint8_t* bytes) {
   const int year = bytes[0] * 16 + bytes[1] / 16;
-  if (year == 0 || year > kLastYear) return {};
+  if (year == 0 || year > kLastYear) return;
   const int month = (bytes[1] & 15) * 2 + (bytes[2] & 128) / 128;
   const int day = (bytes[2] & 124) / 4;
   const int qualifier = bytes[2] & 3;
   const int offset = bytes[3];
 
-  std::string text = kQualifierText[qualifier];
-  if (day > 0) text += " " + std::to_string(day);
+  out += kQualifierText[qualifier];
+  if (day > 0) {
+    out += ' ';
+    appendDigits(out, day);
+  }
   // Months 13 to 31 fit in the field but have no name: they show nothing.
-  if (month < kMonths) text += kMonthText[month];
-  text += " " + std::to_string(year);
-  if (offset > 0) text += "/" + std::to_string(year + offset);
-  return text;
+  if (month < kMonths) out += kMonthText[month];
+  out += ' ';
+  appendDigits(out, year);
+  if (offset > 0) {
+    out += '/';
+    appendDigits(out, year + offset);
+  }
 }
 
 }  // namespace korvel

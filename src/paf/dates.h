@@ -16,5 +16,8 @@ namespace korvel {
 // The display text: qualifier, day, month, year, dual year; empty for year 0
 // or above 1991.  A valid date begins with a space.
 std::string formatPafDate(const uint8_t* bytes);
+// The same text appended to `out` (a chart formats two dates per person:
+// this spares it the temporary strings).
+void appendPafDate(std::string& out, const uint8_t* bytes);
 
 }  // namespace korvel

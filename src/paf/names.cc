@@ -136,18 +136,23 @@ std::string trimPieceText(std::string_view text) {
   return std::string(dropTrailing(text, isFiller));
 }
 
-std::string capitalsOf(std::string_view text) {
-  std::string capitals(text);
-  for (char& c : capitals) {
+void makeCapitals(std::string& text) {
+  for (char& c : text) {
     const auto code = static_cast<uint8_t>(c);
     if (code >= 'a' && code <= 'z') {
       c = static_cast<char>(code - 32);
       continue;
     }
+    if (code < 0x80) continue;
     for (const auto& [small, capital] : kAccentedCases) {
       if (code == small) c = static_cast<char>(capital);
     }
   }
+}
+
+std::string capitalsOf(std::string_view text) {
+  std::string capitals(text);
+  makeCapitals(capitals);
   return capitals;
 }
 
@@ -173,6 +178,11 @@ bool namesPiece(std::string_view typed, std::string_view piece) {
   return true;
 }
 
+namespace {
+// The stored text without its trailing filler, as a view of it.
+std::string_view trimmedPieceText(std::string_view text) { return dropTrailing(text, isFiller); }
+}  // namespace
+
 std::string foldToUpper(std::string_view text) {
   std::string folded(text);
   for (char& c : folded) {
@@ -194,14 +204,20 @@ int compareTexts(std::string_view a, std::string_view b) {
 }
 
 std::string readNamePiece(Program& p, int link) {
+  std::string text;
+  appendNamePiece(p, link, text);
+  return text;
+}
+
+bool appendNamePiece(Program& p, int link, std::string& out) {
   // A negative link designates no record; damaged data must not end the run.
-  if (link < 0) return {};
+  if (link < 0) return false;
   p.step(step::kPieceRead);
   // A record wholly past the end of the file would read as zero bytes and
   // trim to a single 0 byte: it is no piece, rather than a 0 byte in a
   // report.  (A piece that is stored so is shown as stored.)
   if (static_cast<int64_t>(link) * kNamePieceRecordLength >= p.files.length(kNamesChannel)) {
-    return {};
+    return false;
   }
   const NamePieceRecord record = readPiece(p, link);
   p.step(step::kPieceNumber);
@@ -213,12 +229,12 @@ std::string readNamePiece(Program& p, int link) {
   const char lead = first == std::string_view::npos ? ' ' : stored[first];
   if (((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') &&
       readNumberText(stored) > 0) {
-    return {};
+    return false;
   }
   p.step(step::kPieceTrim);
-  std::string text = trimPieceText(record.pieceText());
+  out += trimmedPieceText(stored);
   p.step(step::kPieceDone);
-  return text;
+  return true;
 }
 
 std::optional<int> findNamePiece(Program& p, std::string_view key) {

@@ -35,6 +35,8 @@ std::string foldToUpper(std::string_view text);
 // (\x81 u-umlaut, \x82 e-acute, \x84 a-umlaut, \x86 a-ring, \x87 c-cedilla,
 // \x91 ae, \x94 o-umlaut, \xA4 n-tilde); every other byte stays.
 std::string capitalsOf(std::string_view text);
+// capitalsOf in place.
+void makeCapitals(std::string& text);
 
 // The code page 437 letter of the other case of an accented letter (both
 // cases of the eight pairs above), or 0 for any other byte.
@@ -53,6 +55,9 @@ int compareTexts(std::string_view a, std::string_view b);
 // gives no piece) or when the link is negative; otherwise trimPieceText of
 // the 17 text bytes.
 std::string readNamePiece(Program& p, int link);
+// The same text appended to `out`; returns false (and appends nothing) when
+// there is no piece.  For the charts, which read nine pieces per person.
+bool appendNamePiece(Program& p, int link, std::string& out);
 
 // Searches the name tree (channel 3) for a piece whose tree form equals
 // `key` (already folded by the caller), one record per level, stopping at

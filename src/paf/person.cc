@@ -10,24 +10,37 @@ namespace {
 // What a chart shows in place of a missing or unknown surname.
 constexpr std::string_view kNoSurname = "________";
 
-std::string surnameText(std::string_view piece) {
-  if (piece.empty() || piece == " ") return std::string(kNoSurname);
+// The surname text from the piece of link `link`, in `text`.
+void surnameText(Program& p, int16_t link, std::string& text) {
+  text.clear();
+  appendNamePiece(p, link, text);
+  const std::string_view piece = text;
   // Tested on the piece as stored: "Unknown" is a name, "UNKNOWN" is not.
-  if (piece.starts_with("UNKNOWN") || piece.starts_with(" UNKNOWN")) {
-    return std::string(kNoSurname);
+  if (piece.empty() || piece == " " || piece.starts_with("UNKNOWN") ||
+      piece.starts_with(" UNKNOWN")) {
+    text = kNoSurname;
+    return;
   }
-  return capitalsOf(piece);
+  makeCapitals(text);
 }
 
-// The three pieces of a place; the second and third get their ", " even
-// when the first is missing.
-std::string placeText(Program& p, int16_t link1, int16_t link2, int16_t link3) {
-  std::string text = readNamePiece(p, link1);
+// `lead` and the text of the piece of link `link`, in `text`; empty when
+// there is no piece.
+void givenText(Program& p, int16_t link, std::string_view lead, std::string& text) {
+  text = lead;
+  if (!appendNamePiece(p, link, text)) text.clear();
+}
+
+// The three pieces of a place, in `text`; the second and third get their
+// ", " even when the first is missing.
+void placeText(Program& p, int16_t link1, int16_t link2, int16_t link3, std::string& text) {
+  text.clear();
+  appendNamePiece(p, link1, text);
   for (int16_t link : {link2, link3}) {
-    const std::string piece = readNamePiece(p, link);
-    if (!piece.empty()) text += ", " + piece;
+    const size_t before = text.size();
+    text += ", ";
+    if (!appendNamePiece(p, link, text)) text.resize(before);
   }
-  return text;
 }
 
 }  // namespace
@@ -42,24 +55,21 @@ IndividualRecord readPersonFields(Program& p, PersonFields& fields, double rin) 
 void fillPersonFields(Program& p, PersonFields& fields, const IndividualRecord& record) {
   p.step(step::kPersonFill);
   p.step(step::kDateDecode);
-  fields.birthDateText = formatPafDate(record.birthDate());
-  fields.deathDateText = formatPafDate(record.deathDate());
+  // Each text is formed in place, so that its storage serves every person
+  // of a chart.
+  fields.birthDateText.clear();
+  appendPafDate(fields.birthDateText, record.birthDate());
+  fields.deathDateText.clear();
+  appendPafDate(fields.deathDateText, record.deathDate());
 
-  fields.surnameText = surnameText(readNamePiece(p, record.surnamePiece()));
+  surnameText(p, record.surnamePiece(), fields.surnameText);
+  givenText(p, record.givenPiece1(), ", ", fields.givenText1);
+  givenText(p, record.givenPiece2(), fields.givenText1.empty() ? ", " : " ", fields.givenText2);
 
-  const std::string given1 = readNamePiece(p, record.givenPiece1());
-  fields.givenText1 = given1.empty() ? "" : ", " + given1;
-  const std::string given2 = readNamePiece(p, record.givenPiece2());
-  if (given2.empty()) {
-    fields.givenText2.clear();
-  } else {
-    fields.givenText2 = (fields.givenText1.empty() ? ", " : " ") + given2;
-  }
-
-  fields.birthPlaceText =
-      placeText(p, record.birthPlace(1), record.birthPlace(2), record.birthPlace(3));
-  fields.deathPlaceText =
-      placeText(p, record.deathPlace(1), record.deathPlace(2), record.deathPlace(3));
+  placeText(p, record.birthPlace(1), record.birthPlace(2), record.birthPlace(3),
+            fields.birthPlaceText);
+  placeText(p, record.deathPlace(1), record.deathPlace(2), record.deathPlace(3),
+            fields.deathPlaceText);
 }
 
 }  // namespace korvel

@@ -150,5 +150,32 @@ TEST(FdOutputTest, WritesEverythingAndGivesUpWhenTheReaderHasGone) {
   signal(SIGPIPE, previous);
 }
 
+TEST(FdOutputTest, TryWriteTakesWhatGoesWithoutWaitingAndLeavesTheFlagsAsFound) {
+  Pipe pipe;
+  const int flags = fcntl(pipe.writeEnd(), F_GETFL);
+  ASSERT_EQ(flags & O_NONBLOCK, 0);
+  FdOutput out(pipe.writeEnd());
+  const std::string bytes(300000, 'k');
+  const auto start = Clock::now();
+  const size_t taken = out.tryWrite(bytes);
+  EXPECT_LT(elapsedMs(start), 1000);
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, bytes.size());  // a pipe holds far less
+  EXPECT_EQ(fcntl(pipe.writeEnd(), F_GETFL), flags);
+  EXPECT_EQ(out.tryWrite(bytes), 0u);  // full: nothing goes
+  EXPECT_FALSE(out.waitWritable(30));
+  // Once the reader has taken some, bytes go again.
+  std::string received(taken, '\0');
+  size_t got = 0;
+  while (got < taken) {
+    const ssize_t n = ::read(pipe.readEnd(), received.data() + got, taken - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<size_t>(n);
+  }
+  EXPECT_TRUE(out.waitWritable(0));
+  EXPECT_GT(out.tryWrite(bytes), 0u);
+  EXPECT_EQ(fcntl(pipe.writeEnd(), F_GETFL), flags);
+}
+
 }  // namespace
 }  // namespace korvel

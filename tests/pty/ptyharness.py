@@ -75,6 +75,9 @@ class Run:
         )
         self._eof = False
         self.status = None
+        # Every byte read from the terminal, for tests of what the stream
+        # held (the emulator keeps only the screen).
+        self.received = bytearray()
 
     # Output --------------------------------------------------------------
 
@@ -87,11 +90,29 @@ class Run:
                 break
             try:
                 data = self.child.read_nonblocking(65536, timeout=min(left, 0.05))
+                self.received += data
                 self._stream.feed(data)
             except pexpect.TIMEOUT:
                 pass
             except pexpect.EOF:
                 self._eof = True
+
+    def read_fast(self, marker, timeout):
+        """Reads as fast as the bytes come, feeding the emulator only at the
+        end, until `marker` (bytes) stands in what was read: a terminal that
+        keeps up with anything."""
+        deadline = time.monotonic() + timeout
+        start = len(self.received)
+        while not self._eof and marker not in plain_text(bytes(self.received[start:])).encode():
+            if time.monotonic() >= deadline:
+                break
+            try:
+                self.received += self.child.read_nonblocking(65536, timeout=0.05)
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                self._eof = True
+        self._stream.feed(bytes(self.received[start:]))
 
     def wait_until(self, predicate, timeout, what):
         deadline = time.monotonic() + timeout

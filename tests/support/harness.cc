@@ -75,8 +75,8 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-Harness::Harness(int rows)
-    : screen(output, rows),
+Harness::Harness(int rows, Screen::Kind kind)
+    : screen(output, rows, kind),
       keys(input),
       console(screen, keys),
       files(failure),

@@ -95,7 +95,7 @@ std::string readFile(const std::string& path);
 
 class Harness {
  public:
-  explicit Harness(int rows = Screen::kDefaultRows);
+  explicit Harness(int rows = Screen::kDefaultRows, Screen::Kind kind = Screen::Kind::kTerminal);
 
   // Typing.  key() types bytes as they are (UTF-8 for non-ASCII); line()
   // types the text and Enter (CR).
@@ -113,7 +113,7 @@ class Harness {
   std::string row(int r) const;
   // All rows, joined with "\n", trailing empty rows removed.
   std::string screenText() const;
-  const Cell& cell(int r, int c) const { return screen.cell(r, c); }
+  Cell cell(int r, int c) const { return screen.cell(r, c); }
   // The foreground colour at row, column.
   int colour(int r, int c) const { return screen.cell(r, c).fg; }
 

@@ -334,10 +334,90 @@ SyntheticDatabase makeSurname() {
   return out;
 }
 
+// --- pedigree ----------------------------------------------------------------
+
+// A pedigree of 30 generations and 380 individuals without a gap: every
+// ancestor of RIN 1 up to generation 29 has both parents, so the index of
+// RIN 1 for g generations (g <= 30) holds 2^g - 1 entries, a million for 20
+// generations, from individuals met over and over again along different
+// lines.  Generation 1 is the base (RIN 1) and the base's wife (RIN 2, no
+// parents); generations 2 to 4 hold 2, 4 and 8 individuals, the 26 above
+// them 14 each (7 couples); husbands come before their wives.
+constexpr int kPedigreeGenerations = 30;
+
+int pedigreeSize(int generation) {
+  return generation <= 4 ? (generation == 1 ? 2 : 1 << (generation - 1)) : 14;
+}
+
+SyntheticDatabase makePedigree() {
+  Rng rng(kSeed + 3);
+  Pools pools(rng);
+  // first[g]: the RIN of the first individual of generation g.
+  std::vector<int> first(kPedigreeGenerations + 2, 1);
+  for (int g = 1; g <= kPedigreeGenerations; ++g) first[g + 1] = first[g] + pedigreeSize(g);
+  const int people = first[kPedigreeGenerations + 1] - 1;
+  // Couple c of generation g (>= 2) is the husband first[g] + 2c and his
+  // wife; its MRIN counts the couples from the base's marriage (MRIN 1) on.
+  std::vector<int> firstMrin(kPedigreeGenerations + 2, 2);
+  for (int g = 2; g <= kPedigreeGenerations; ++g) {
+    firstMrin[g + 1] = firstMrin[g] + pedigreeSize(g) / 2;
+  }
+  // The parents of individual i of generation g are couple i mod n of
+  // generation g + 1 (n its couples), except for the base's wife; in the
+  // lowest generations that is one couple per individual.
+  auto parentCouple = [](int generation, int i) {
+    return i % (pedigreeSize(generation + 1) / 2);
+  };
+  auto hasParents = [](int generation, int i) {
+    return generation < kPedigreeGenerations && !(generation == 1 && i == 1);
+  };
+
+  std::vector<Plan> plans(static_cast<size_t>(people));
+  for (int g = kPedigreeGenerations; g >= 1; --g) {
+    for (int i = 0; i < pedigreeSize(g); ++i) {
+      Plan& plan = plans[static_cast<size_t>(first[g] + i - 1)];
+      plan.sex = i % 2 == 0 ? 'M' : 'F';
+      plan.surname =
+          hasParents(g, i)
+              ? plans[static_cast<size_t>(first[g + 1] + 2 * parentCouple(g, i) - 1)].surname
+              : rng.pick(pools.surnames);
+      plan.birthYear = 1921 - 30 * (g - 1) + rng.below(9) - 4;
+    }
+  }
+  plans.back().given1 = kRareGiven;
+
+  SyntheticDatabase out;
+  addPeople(out.builder, rng, pools, plans);
+  marry(out.builder, rng, pools, 1, 2, 1946);
+  for (int g = 2; g <= kPedigreeGenerations; ++g) {
+    for (int c = 0; c < pedigreeSize(g) / 2; ++c) {
+      const int husband = first[g] + 2 * c;
+      marry(out.builder, rng, pools, husband, husband + 1,
+            plans[static_cast<size_t>(husband - 1)].birthYear + 24);
+    }
+  }
+  for (int g = 1; g < kPedigreeGenerations; ++g) {
+    for (int i = 0; i < pedigreeSize(g); ++i) {
+      if (hasParents(g, i)) {
+        out.builder.parents(first[g] + i, firstMrin[g + 1] + parentCouple(g, i));
+      }
+    }
+  }
+  for (int g = 1; g <= kPedigreeGenerations; ++g) {
+    out.entriesPerGeneration.push_back(int64_t{1} << (g - 1));
+  }
+  out.deepestAncestor = first[kPedigreeGenerations];
+  out.rareSurname = plans.back().surname;
+  out.rareGiven = kRareGiven;
+  out.rareRin = people;
+  return out;
+}
+
 }  // namespace
 
 std::optional<SyntheticKind> syntheticKindNamed(std::string_view name) {
-  for (SyntheticKind kind : {SyntheticKind::kWide, SyntheticKind::kDeep, SyntheticKind::kSurname}) {
+  for (SyntheticKind kind : {SyntheticKind::kWide, SyntheticKind::kDeep, SyntheticKind::kSurname,
+                             SyntheticKind::kPedigree}) {
     if (name == syntheticKindName(kind)) return kind;
   }
   return std::nullopt;
@@ -351,6 +431,8 @@ const char* syntheticKindName(SyntheticKind kind) {
       return "deep";
     case SyntheticKind::kSurname:
       return "surname";
+    case SyntheticKind::kPedigree:
+      return "pedigree";
   }
   return "";
 }
@@ -370,6 +452,8 @@ SyntheticDatabase makeSyntheticDatabase(SyntheticKind kind) {
       return makeDeep();
     case SyntheticKind::kSurname:
       return makeSurname();
+    case SyntheticKind::kPedigree:
+      return makePedigree();
   }
   return {};
 }

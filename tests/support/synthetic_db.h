@@ -14,6 +14,9 @@
 //            millions of entries from a few hundred individuals.
 //   surname  65,535 individuals all called SMITH, most of them John; the
 //            last one, RIN 65535, is the only Zebedee.
+//   pedigree a pedigree of 30 generations and 380 individuals with no gap:
+//            the index of RIN 1 for 20 generations holds all 1,048,575
+//            Ahnentafel numbers below 2^20, most individuals on many lines.
 //
 // All of them have names, dates of every form and places of one to three
 // pieces, and a man's children carry his surname.
@@ -29,9 +32,9 @@
 
 namespace korvel::test {
 
-enum class SyntheticKind { kWide, kDeep, kSurname };
+enum class SyntheticKind { kWide, kDeep, kSurname, kPedigree };
 
-// "wide", "deep" or "surname".
+// "wide", "deep", "surname" or "pedigree".
 std::optional<SyntheticKind> syntheticKindNamed(std::string_view name);
 const char* syntheticKindName(SyntheticKind kind);
 

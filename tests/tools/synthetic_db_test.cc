@@ -78,5 +78,18 @@ TEST(SyntheticDbTest, SurnameSharedByTensOfThousands) {
   EXPECT_EQ(rares, 1);
 }
 
+TEST(SyntheticDbTest, PedigreeHasNoGapFromFewIndividuals) {
+  const SyntheticDatabase db = makeSyntheticDatabase(SyntheticKind::kPedigree);
+  EXPECT_EQ(db.builder.individualCount(), 380);
+  EXPECT_EQ(db.entriesFor(20), (int64_t{1} << 20) - 1);
+  // Every number below 2^g is in the index, in order.
+  const std::string index = indexOf(db, 14);
+  ASSERT_EQ(index.size(), ((size_t{1} << 14) - 1) * kIndexEntryLength);
+  for (size_t i = 0; i < index.size() / kIndexEntryLength; ++i) {
+    ASSERT_EQ(entryAt(index, i).ahnentafelNumber, static_cast<double>(i + 1));
+  }
+  EXPECT_EQ(db.entriesPerGeneration.size(), 30u);
+}
+
 }  // namespace
 }  // namespace korvel::test

@@ -1,0 +1,413 @@
+// What the screen hands to its output: the stream to a terminal that keeps
+// up, frames of the changed rows to one that cannot, the whole screen on
+// repaint(), and the plain-text transcript for a file or a pipe.
+//
+// The terminal side is played by a small emulator of exactly the sequences
+// the screen sends (CR, LF, cursor placement, clear, colours, UTF-8 glyphs),
+// so the tests can say what a terminal would show, not which bytes came.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+
+namespace korvel::test {
+namespace {
+
+// An 80-column terminal of `rows` rows that keeps the rows scrolled off its
+// top (its scroll-back).
+class MiniTerminal {
+ public:
+  explicit MiniTerminal(int rows) : rows_(rows), cells_(static_cast<size_t>(rows) * 80) {}
+
+  void feed(std::string_view bytes) {
+    for (char c : bytes) put(static_cast<uint8_t>(c));
+  }
+  // The row's glyphs as code page 437, trailing blanks removed.
+  std::string row(int r) const {
+    std::string text;
+    for (int c = 0; c < 80; ++c) text.push_back(static_cast<char>(at(r, c).ch));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  Cell cell(int r, int c) const { return at(r, c - 1); }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_ + 1; }
+  int fg() const { return fg_; }
+  // Garbage all over, as a shell would leave it.
+  void scribble() {
+    for (Cell& cell : cells_) cell = Cell{'#', 2, 0};
+  }
+  std::vector<std::string> scrollback;
+
+ private:
+  Cell& at(int r, int c) { return cells_[static_cast<size_t>(r - 1) * 80 + c]; }
+  const Cell& at(int r, int c) const { return cells_[static_cast<size_t>(r - 1) * 80 + c]; }
+
+  void put(uint8_t b) {
+    if (!escape_.empty()) {
+      escape_.push_back(static_cast<char>(b));
+      if (escape_.size() >= 2 && b >= 0x40 && b <= 0x7e && escape_ != "\x1b[") runEscape();
+      return;
+    }
+    if (utf8Left_ > 0) {
+      cp_ = (cp_ << 6) | (b & 0x3F);
+      if (--utf8Left_ == 0) glyph(unicodeToCp437(cp_));
+      return;
+    }
+    if (b == 0x1b) {
+      escape_ = "\x1b";
+    } else if (b == '\r') {
+      column_ = 0;
+      wrapPending_ = false;
+    } else if (b == '\n') {
+      lineFeed();
+      wrapPending_ = false;
+    } else if (b >= 0xF0) {
+      cp_ = b & 0x07;
+      utf8Left_ = 3;
+    } else if (b >= 0xE0) {
+      cp_ = b & 0x0F;
+      utf8Left_ = 2;
+    } else if (b >= 0xC0) {
+      cp_ = b & 0x1F;
+      utf8Left_ = 1;
+    } else {
+      glyph(b);
+    }
+  }
+
+  void glyph(uint8_t ch) {
+    if (wrapPending_) {
+      column_ = 0;
+      lineFeed();
+      wrapPending_ = false;
+    }
+    at(row_, column_) = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    if (column_ == 79) {
+      wrapPending_ = true;
+    } else {
+      ++column_;
+    }
+  }
+
+  void lineFeed() {
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    scrollback.push_back(row(1));
+    cells_.erase(cells_.begin(), cells_.begin() + 80);
+    cells_.insert(cells_.end(), 80, Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  }
+
+  void runEscape() {
+    const std::string seq = escape_;
+    escape_.clear();
+    std::vector<int> args;
+    int value = 0;
+    bool any = false;
+    for (size_t i = 2; i + 1 < seq.size(); ++i) {
+      if (seq[i] == ';') {
+        args.push_back(value);
+        value = 0;
+        any = false;
+      } else {
+        value = value * 10 + (seq[i] - '0');
+        any = true;
+      }
+    }
+    if (any) args.push_back(value);
+    wrapPending_ = false;
+    switch (seq.back()) {
+      case 'H':
+        row_ = args.size() >= 1 ? args[0] : 1;
+        column_ = (args.size() >= 2 ? args[1] : 1) - 1;
+        break;
+      case 'J':
+        for (Cell& cell : cells_) cell = Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+        break;
+      case 'm': {
+        bool bright = false;
+        for (int a : args) {
+          if (a == 0) {
+            fg_ = 7;
+            bg_ = 0;
+          } else if (a == 1) {
+            bright = true;
+          } else if (a >= 30 && a <= 37) {
+            fg_ = kDosOfAnsi[a - 30];
+          } else if (a >= 90 && a <= 97) {
+            fg_ = 8 + kDosOfAnsi[a - 90];
+          } else if (a >= 40 && a <= 47) {
+            bg_ = kDosOfAnsi[a - 40];
+          }
+        }
+        (void)bright;
+        break;
+      }
+      default:
+        ADD_FAILURE() << "unexpected sequence ESC" << seq.substr(1);
+    }
+  }
+
+  static constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int rows_;
+  std::vector<Cell> cells_;
+  int row_ = 1;
+  int column_ = 0;
+  bool wrapPending_ = false;
+  int fg_ = 7;
+  int bg_ = 0;
+  std::string escape_;
+  int utf8Left_ = 0;
+  char32_t cp_ = 0;
+};
+
+// An output that feeds a MiniTerminal and can be made to take nothing, as a
+// terminal that has stopped reading.
+class TerminalOutput : public Output {
+ public:
+  explicit TerminalOutput(MiniTerminal& terminal) : terminal_(terminal) {}
+  void write(std::string_view bytes) override {
+    EXPECT_TRUE(open) << "a write that would wait for a terminal that does not read";
+    take(bytes);
+  }
+  size_t tryWrite(std::string_view bytes) override {
+    if (!open) return 0;
+    take(bytes);
+    return bytes.size();
+  }
+  bool waitWritable(int timeoutMs) override {
+    // Waiting without a limit for a terminal that never reads would hang
+    // the test: the one who waits opens it (as the user comes back).
+    if (!open && timeoutMs < 0) open = true;
+    return open;
+  }
+  bool open = true;
+  size_t bytes = 0;
+
+ private:
+  void take(std::string_view b) {
+    bytes += b.size();
+    terminal_.feed(b);
+  }
+  MiniTerminal& terminal_;
+};
+
+void expectSameScreen(const Screen& screen, const MiniTerminal& terminal) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    EXPECT_EQ(terminal.row(r), screen.rowText(r)) << "row " << r;
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      if (screen.cell(r, c).ch == ' ') continue;
+      EXPECT_EQ(terminal.cell(r, c).fg, screen.cell(r, c).fg) << "row " << r << ", column " << c;
+    }
+  }
+  EXPECT_EQ(terminal.cursorRow(), screen.row());
+  EXPECT_EQ(terminal.cursorColumn(), std::min(screen.column(), Screen::kColumns));
+  EXPECT_EQ(terminal.fg(), screen.foreground());
+}
+
+// A chart-like run of lines, some bright, some with accents and controls,
+// one wider than the screen.
+void writeChart(Screen& screen, int lines, int from = 1) {
+  for (int i = from; i < from + lines; ++i) {
+    screen.setColour(i % 7 == 0 ? 15 : 7, 0);
+    std::string line = " " + std::to_string(i) + "  H\x82L\x8ANE, Ren\x82 (" + std::to_string(i % 380) + ")";
+    if (i % 97 == 0) line += std::string(70, '+') + "\x1b[2J";
+    screen.write(line);
+    screen.newLine();
+    screen.flushIfDue();
+  }
+}
+
+TEST(ScreenOutputTest, ATerminalThatKeepsUpGetsEveryLine) {
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  Screen screen(out, 25);
+  screen.clear();
+  writeChart(screen, 3000);
+  screen.flush();
+  expectSameScreen(screen, terminal);
+  // Every line reached the scroll-back, in order; 3000 lines and the 31
+  // continuation rows of the wide ones, less the 24 still on the screen.
+  ASSERT_EQ(terminal.scrollback.size(), 3000u + 30u - 24u);
+  EXPECT_EQ(terminal.scrollback[0], " 1  H\x82L\x8ANE, Ren\x82 (1)");
+  EXPECT_EQ(terminal.scrollback.back().substr(0, 6), " 2976 ");
+}
+
+TEST(ScreenOutputTest, ATerminalThatFallsBehindGetsTheChangedRowsThenExactlyTheScreen) {
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  Screen screen(out, 25);
+  screen.clear();
+  writeChart(screen, 100);
+  screen.flush();
+  const size_t before = out.bytes;
+  // The terminal stops reading: once the allowance for waiting is spent the
+  // chart goes on in the model alone.
+  out.open = false;
+  writeChart(screen, 20000, 101);
+  EXPECT_EQ(out.bytes, before);
+  // It reads again: it gets frames of the rows that changed, not the lines
+  // missed (nor all those that follow).
+  out.open = true;
+  writeChart(screen, 5000, 20101);
+  const size_t stream = 5000 * 30;
+  EXPECT_LT(out.bytes - before, stream / 4);
+  // At the wait for a key it shows exactly the model, colours and cursor.
+  screen.placeCursor(3, 40);
+  screen.setColour(15, 0);
+  screen.write("Press <");
+  screen.flush();
+  expectSameScreen(screen, terminal);
+  // And changes stream again from there.
+  const size_t caughtUp = out.bytes;
+  screen.newLine();
+  screen.write("next");
+  screen.flush();
+  expectSameScreen(screen, terminal);
+  EXPECT_LT(out.bytes - caughtUp, 40u);
+}
+
+TEST(ScreenOutputTest, ACatchUpCanWaitForTheTerminal) {
+  // The terminal reads again only when the program waits for it (the user
+  // ends Ctrl-S, say): the wait for a key waits for it.
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  Screen screen(out, 25);
+  out.open = false;
+  writeChart(screen, 20000);
+  screen.clear();
+  screen.write("Do you wish :");
+  screen.flush();
+  EXPECT_TRUE(out.open);
+  expectSameScreen(screen, terminal);
+  EXPECT_EQ(terminal.row(1), "Do you wish :");
+  EXPECT_EQ(terminal.row(2), "");
+}
+
+TEST(ScreenOutputTest, RepaintDrawsTheWholeModelAtTheNextFlush) {
+  for (bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "terminal behind" : "terminal live");
+    MiniTerminal terminal(25);
+    TerminalOutput out(terminal);
+    Screen screen(out, 25);
+    screen.clear();
+    writeChart(screen, 40);
+    screen.setColour(15, 0);
+    screen.placeCursor(25, 10);
+    screen.write("Q");
+    if (behind) {
+      out.open = false;
+      writeChart(screen, 10000, 41);
+      out.open = true;
+    }
+    screen.flush();
+    // Someone else draws on the terminal (a shell while the program was
+    // stopped); the repaint puts the program's screen back.
+    terminal.scribble();
+    terminal.feed("\x1b[0;32;40m\x1b[5;5H");
+    const size_t before = out.bytes;
+    screen.repaint();
+    EXPECT_EQ(out.bytes, before);  // nothing is sent before the flush
+    screen.flush();
+    expectSameScreen(screen, terminal);
+    for (int r = 1; r <= 25; ++r) {
+      EXPECT_EQ(terminal.row(r).find('#'), std::string::npos) << "row " << r;
+    }
+  }
+}
+
+// --- the transcript --------------------------------------------------------------
+
+struct TranscriptCase {
+  const char* what;
+  void (*run)(Screen&);
+  const char* expected;
+};
+
+TEST(ScreenOutputTest, TranscriptRowsAsTheyLeaveTheScreen) {
+  const TranscriptCase cases[] = {
+      {"rows scrolled off, then the rest at the end",
+       [](Screen& s) {
+         for (int i = 1; i <= 6; ++i) {
+           s.write("line " + std::to_string(i) + "   ");
+           s.newLine();
+         }
+       },
+       "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\n"},
+      {"a clear writes the rows down to the last one not blank, blank rows within kept",
+       [](Screen& s) {
+         s.write("title");
+         s.placeCursor(3, 15);
+         s.write("prompt ?");
+         s.clear();
+         s.write("next");
+       },
+       "title\n\n              prompt ?\nnext\n"},
+      {"a blank screen cleared writes nothing",
+       [](Screen& s) {
+         s.clear();
+         s.newLine();
+         s.clear();
+         s.clear();
+       },
+       ""},
+      {"a row shows its last state: overwritten, erased, in colour",
+       [](Screen& s) {
+         s.write("Creating Index File  |");
+         s.placeCursor(1, 22);
+         s.write("/");
+         s.newLine();
+         s.setColour(15, 0);
+         s.write("Smitx");
+         s.eraseLeft();
+         s.write("h");
+       },
+       "Creating Index File  /\nSmith\n"},
+  };
+  for (const TranscriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    struct Collect : Output {
+      explicit Collect(std::string& b) : b_(b) {}
+      void write(std::string_view bytes) override { b_.append(bytes); }
+      std::string& b_;
+    } out(bytes);
+    Screen screen(out, 5, Screen::Kind::kTranscript);
+    c.run(screen);
+    screen.finish();
+    screen.flush();
+    screen.finish();  // a second end writes nothing more
+    screen.flush();
+    EXPECT_EQ(bytes, c.expected);
+  }
+}
+
+TEST(ScreenOutputTest, TranscriptHasGlyphsInUtf8AndNoControls) {
+  std::string bytes;
+  struct Collect : Output {
+    explicit Collect(std::string& b) : b_(b) {}
+    void write(std::string_view bytes) override { b_.append(bytes); }
+    std::string& b_;
+  } out(bytes);
+  Screen screen(out, 25, Screen::Kind::kTranscript);
+  screen.setColour(15, 0);
+  screen.write("H\x82l\x8Ane D\x81rer \x1b\x03");
+  screen.newLine();
+  screen.setColour(7, 0);
+  screen.write(std::string(80, 'x') + "yz");
+  screen.placeCursor(10, 1);
+  screen.finish();
+  screen.flush();
+  EXPECT_EQ(bytes, "H\xC3\xA9l\xC3\xA8ne D\xC3\xBCrer \xE2\x86\x90\xE2\x99\xA5\n" +
+                       std::string(80, 'x') + "\nyz\n");
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel::test
