@@ -86,7 +86,7 @@ TEST(DamagedPafTest, PartialRecordAtTheEndOfEachFile) {
     EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << fileName(c.file);
     Harness d;
     EXPECT_EQ(descentToDisk(d, dir), kExitNormal) << fileName(c.file) << "\n" << d.screenText();
-    EXPECT_TRUE(reportComplete(dir, "descdat.txt")) << fileName(c.file);
+    EXPECT_TRUE(reportComplete(dir, "DESCDAT.TXT")) << fileName(c.file);
     EXPECT_EQ(PafSnapshot(dir), before) << fileName(c.file);
   }
 }
@@ -202,8 +202,8 @@ TEST(DamagedPafTest, OwnAncestorAsBothEndsOfTheDescentLine) {
   Harness h;
   StepAnswers answers(h, chartAnswers(dir, "d", "d", "1", "100", "1", "1"));
   EXPECT_EQ(h.run(), kExitNormal) << h.screenText();
-  EXPECT_TRUE(contains(dir.read("descdat.txt"), "\r\n      Al  LOOP is the Al  LOOP\r\n"))
-      << dir.read("descdat.txt");
+  EXPECT_TRUE(contains(dir.read("DESCDAT.TXT"), "\r\n      Al  LOOP is the Al  LOOP\r\n"))
+      << dir.read("DESCDAT.TXT");
 }
 
 TEST(DamagedPafTest, NameSearchThroughACircularOrBrokenTreeEnds) {
