@@ -37,10 +37,10 @@ void openReportFile(Program& p, const std::string& fileName);
 void sendPrinterSetup(Program& p);
 
 // One report line to the file (when diskOn) and the printer (when
-// printerOn, with control codes as blanks), each followed by CR LF.  The printer gets the line and its CR
-// LF as one write, so that a printer fault answered with Retry loses exactly
-// that line.  No step number is set here: a failure is shown under the step
-// of the chart that sent the line.
+// printerOn, with control codes as blanks), each followed by CR LF.  The
+// printer gets the line and its CR LF as one write, so that a printer fault
+// answered with Retry loses exactly that line.  No step number is set here:
+// a failure is shown under the step of the chart that sent the line.
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);

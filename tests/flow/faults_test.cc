@@ -143,8 +143,8 @@ TEST(FullDiskTest, ReportFileFailsAtTheCloseOrInTheMiddle) {
     }
     EXPECT_EQ(r.status, kExitAborted) << c.what << "\n" << r.screen;
     // The report after Retry is a failure of its own, with no system cause.
-    EXPECT_TRUE(contains(r.screen, c.failedStep + generalFailure("File too large") +
-                                       "\n 7010\n" + std::string(kGeneralFailure)))
+    EXPECT_TRUE(contains(r.screen, c.failedStep + generalFailure("File too large") + "\n 7010\n" +
+                                       std::string(kGeneralFailure)))
         << c.what << "\n"
         << r.screen;
     EXPECT_EQ(dir.read(name), report.substr(0, c.limit)) << c.what;
@@ -185,9 +185,8 @@ TEST(DataDirectoryTest, GoneBeforeAChartGivesTheGeneralFailure) {
       });
     }
     EXPECT_EQ(r.status, kExitAborted) << chart << "\n" << r.screen;
-    EXPECT_TRUE(contains(r.screen, generalFailure("No such file or directory")))
-        << chart << "\n"
-        << r.screen;
+    EXPECT_TRUE(contains(r.screen, generalFailure("No such file or directory"))) << chart << "\n"
+                                                                                 << r.screen;
     EXPECT_EQ(PafSnapshot(dir), before) << chart;
   }
 }
@@ -265,6 +264,40 @@ TEST(ReportFileTest, ALinkInItsPlaceIsReplacedNotWrittenThrough) {
       EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << what << " " << chart;
       EXPECT_TRUE(readFile(report).ends_with(creditLineBytes())) << what << " " << chart;
     }
+  }
+}
+
+TEST(ReportFileTest, CreatedUnderTheAnnouncedNameReplacingOtherCases) {
+  // The file is found under the name the screen announces (ls DESCDAT.TXT),
+  // and an older report under another case of it is replaced, not left
+  // beside the new one.
+  struct Case {
+    const char* chart;
+    const char* announced;
+    const char* older;  // nullptr: none
+  } cases[] = {
+      {"d", "DESCDAT.TXT", nullptr},
+      {"d", "DESCDAT.TXT", "descdat.txt"},
+      {"d", "DESCDAT.TXT", "DescDat.Txt"},
+      {"a", "AHNENTAF.TXT", "ahnentaf.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    familyDatabase().write(dir.path());
+    if (c.older != nullptr) dir.write(c.older, "an older report\r\n");
+    const RunResult r = run(chartAnswers(dir, c.chart));
+    const std::string what = std::string(c.announced) + " over " + (c.older ? c.older : "none");
+    ASSERT_EQ(r.status, kExitNormal) << what << "\n" << r.screen;
+    if (c.chart[0] == 'd') {
+      EXPECT_TRUE(contains(r.output, dir.path() + c.announced)) << what;
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{c.announced, "indiv2.dat", "korvel.idx", "marr2.dat",
+                                        "name2.dat"}))
+        << what;
+    const std::string report = dir.read(c.announced);
+    EXPECT_TRUE(report.ends_with(creditLineBytes())) << what;
+    EXPECT_FALSE(contains(report, "older")) << what;
   }
 }
 

@@ -388,21 +388,35 @@ TEST(AncestorIndexTest, WriteFailureLeavesNoIndexAndNamesTheCause) {
 }
 
 TEST(AncestorIndexTest, RebuildReplacesAnIndexNamedInAnotherCase) {
-  // An older, longer index under another case of the name: after the
-  // rebuild one index is left, the new one, without the old one's tail.
-  for (const char* oldName : {"KORVEL.IDX", "Korvel.Idx"}) {
+  // An older, longer index under another case of the name (a copy from a
+  // DOS disk, say) beside the one in use, or alone: after the rebuild one
+  // index is left, the new one, without the old one's tail.
+  Entries stale;
+  for (int n = 1; n <= 9; ++n) stale.emplace_back(n, 9.0f);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    std::string answer;  // to the existing-index question, if it is asked
+  } cases[] = {
+      {"KORVEL.IDX alone", {{"KORVEL.IDX", indexBytes(stale)}}, "c"},
+      {"Korvel.Idx beside korvel.idx",
+       {{"Korvel.Idx", indexBytes(stale)}, {"korvel.idx", indexBytes({{1, 7}})}},
+       "c"},
+      {"KORVEL.IDX beside an empty korvel.idx",
+       {{"KORVEL.IDX", indexBytes(stale)}, {"korvel.idx", ""}},
+       ""},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
     fourGenerations().write(dir);
-    Entries stale;
-    for (int n = 1; n <= 9; ++n) stale.emplace_back(n, 9.0f);
-    dir.write(oldName, indexBytes(stale));
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
     Harness h;
-    h.line(dir.path()).key("c").line("").line("2").key("q");
-    EXPECT_EQ(h.run(), kExitNormal) << oldName;
+    h.line(dir.path()).key(c.answer).line("").line("2").key("q");
+    EXPECT_EQ(h.run(), kExitNormal) << c.what << "\n" << h.screenText();
     EXPECT_EQ(filesIn(dir.path()),
               (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT", "korvel.idx"}))
-        << oldName;
-    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}})) << oldName;
+        << c.what;
+    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}})) << c.what;
   }
 }
 
