@@ -227,7 +227,6 @@ void Files::openRandom(int number, const std::string& name, int recordLength, Ac
     // A missing file in a directory that is there reads as empty.
     missing = fd < 0 && errno == ENOENT && !splitName(path).base.empty() &&
               isDirectory(splitName(path).dir);
-    if (missing) errno = 0;
   } else {
     fd = openRegular(path, O_RDWR | O_CREAT, 0666);
   }

@@ -165,8 +165,9 @@ void runIndexStep(Program& p) {
   const int64_t length = f.length(kIndividualsChannel);
   f.close(kIndividualsChannel);
   if (length == 0) {
+    // An empty index is no index: it is replaced by the new one when that is
+    // complete, as an existing one is after Create.
     p.step(step::kIndexDeleteEmpty);
-    f.remove(p.indexName);
     buildIndex(p);
     return;
   }
