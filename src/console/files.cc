@@ -171,15 +171,6 @@ void removeOtherCases(const std::string& name) {
   }
 }
 
-// Makes a rename in `dir` durable; where the file system cannot, it is left
-// to the system's own writing.
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string Files::resolve(const std::string& name) {
@@ -338,10 +329,12 @@ void Files::commit(int number) {
     ok = false;
     err = errno;
   }
+  // The directory is not synced: a crash before the system writes the
+  // rename out leaves the previous file, which is whole too, and each build
+  // is spared a wait for the journal.
   if (ok) {
     ch.temporaryName.clear();  // it is the file itself now
     removeOtherCases(ch.target);
-    syncDirectory(split.dir);
   }
   discard(ch);
   if (!ok) failFromErrno(err);

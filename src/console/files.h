@@ -73,8 +73,8 @@ class Files {
   // directory (or a hidden temporary one where the file system cannot do
   // without), and closing the channel in any other way discards it.
   void openReplacement(int channel, const std::string& name, int recordLength);
-  // Writes out the replacement file on `channel`, makes it durable (fsync),
-  // puts it in place under its name (replacing the file of that name and
+  // Writes out the replacement file on `channel`, makes its bytes durable
+  // (fsync) before it takes the name, puts it in place under its name (replacing the file of that name and
   // removing others of the name in another case) and closes the channel.
   // Any failure discards the new file and leaves the old one as it was.
   void commit(int channel);
