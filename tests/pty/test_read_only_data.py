@@ -8,11 +8,13 @@ such mount (the tests run as root, for whom permission bits do not stop a
 write)."""
 
 import os
+import select
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
@@ -100,9 +102,73 @@ def test_read_only_data_directory(korvel):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def read_until(process, marker, timeout):
+    """Reads the program's output until `marker` shows; returns it all."""
+    output = b""
+    deadline = time.monotonic() + timeout
+    while marker not in h.plain_text(output):
+        left = deadline - time.monotonic()
+        h.check(left > 0, "expected {!r} within {} s; the output was:\n{}".format(
+            marker, timeout, h.plain_text(output)[-1500:]))
+        ready, _, _ = select.select([process.stdout], [], [], left)
+        if ready:
+            chunk = os.read(process.stdout.fileno(), 65536)
+            h.check(chunk != b"", "the program ended before {!r}:\n{}".format(
+                marker, h.plain_text(output)[-1500:]))
+            output += chunk
+    return output
+
+
+def test_erase_of_a_missing_index_on_a_read_only_directory(korvel):
+    """Erase of an index that is no longer there deletes nothing and says
+    nothing, since it no longer creates the file to delete it."""
+    work = tempfile.mkdtemp(prefix="korvel-ro-")
+    try:
+        data = h.make_data_dir(work)
+        subprocess.run([MKDB, "--synthetic", "deep", data], check=True,
+                       stdout=subprocess.DEVNULL)
+        if not mount_works(data):
+            print("SKIP test_erase_of_a_missing_index_on_a_read_only_directory: no read-only "
+                  "bind mount on this machine")
+            return
+        index = os.path.join(data, "korvel.idx")
+        status, _, _ = h.run_plain(korvel, data.encode() + b"\n\n4\nq", timeout=10)
+        h.check(status == 0 and os.path.exists(index), "building the index first failed")
+        process = subprocess.Popen(
+            ["/bin/sh", "-c", read_only(data).format(k=shlex.quote(korvel))],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+        try:
+            # The Ahnentafel chart to the screen, from the index as it is.
+            process.stdin.write(data.encode() + b"\nean")
+            process.stdin.flush()
+            read_until(process, "Do you wish", timeout=10)
+            # Taken away behind the program's back (outside its read-only
+            # view of the directory), then Quit and Erase.
+            os.remove(index)
+            before = snapshot(data)
+            process.stdin.write(b"qe")
+            process.stdin.close()
+            # With its input closed the program cannot wait for ever.
+            output = process.stdout.read()
+            status = process.wait(timeout=10)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        text = h.plain_text(output)
+        h.check(status == 0, "Erase should end the program normally, not with {}:\n{}".format(
+            status, text[-1500:]))
+        h.check("Unknown Error" not in text, "Erase gave a failure report:\n" + text[-1500:])
+        h.check(snapshot(data) == before, "the directory changed: {}".format(h.files_in(data)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         print("usage: {} <korvel binary> <korvel_mkdb tool>".format(sys.argv[0]))
         sys.exit(2)
     MKDB = os.path.abspath(sys.argv[2])
-    h.main([test_read_only_data_directory])
+    h.main([test_read_only_data_directory,
+            test_erase_of_a_missing_index_on_a_read_only_directory])
