@@ -78,12 +78,19 @@ class WatchedFaults : public FaultReporter {
  public:
   explicit WatchedFaults(FaultReporter& handler) : handler_(handler) {}
   void fault(int code) override {
-    KORVEL_FUZZ_CHECK(code == kBadRecordNumber || code == kPathNotFound,
-                      "failure with error code %d", code);
+    check(code);
     handler_.fault(code);
+  }
+  void systemFault(int code, int systemError) override {
+    check(code);
+    handler_.systemFault(code, systemError);
   }
 
  private:
+  static void check(int code) {
+    KORVEL_FUZZ_CHECK(code == kBadRecordNumber || code == kPathNotFound,
+                      "failure with error code %d", code);
+  }
   FaultReporter& handler_;
 };
 

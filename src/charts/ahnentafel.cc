@@ -110,7 +110,7 @@ void pageCheck(Chart& chart) {
   Program& p = chart.p;
   if (!p.destination.printerOn || chart.pageLineCount <= kPageLines) return;
   p.step(step::kAhnenPageCheck);
-  writePrinterLine(p, "\x0c");
+  writePrinterFormFeed(p);
   writePrinterLine(p, "");
   std::string header(kPageLead);
   header += ' ';

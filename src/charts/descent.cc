@@ -189,7 +189,7 @@ WalkStep stepDown(Chart& chart) {
   if (chart.currentNumber == 1) return WalkStep::Complete;
   if (p.destination.printerOn && p.printerLineCount > kPageLines) {
     p.step(step::kDescentPageBreak);
-    writePrinterLine(p, "\x0c");
+    writePrinterFormFeed(p);
     for (int i = 0; i < kPageBreakLines; ++i) writePrinterLine(p, "");
     p.printerLineCount = kPageBreakLines;
   }

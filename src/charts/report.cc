@@ -21,7 +21,7 @@ constexpr std::string_view kRightMargin = "\x1bQZ";
 constexpr std::string_view kNormalPitch = "\x12";
 constexpr std::string_view kNoLeftMargin{"\x1bl\x00", 3};
 
-constexpr std::string_view kFormFeedLine = "\x0c";
+constexpr std::string_view kFormFeed = "\x0c";
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void chooseDescentDestination(Program& p) {
     c.moveToColumn(15);
     c.write("Disk File will be ");
     c.setColour(kBright);
-    c.write(p.dataPath + kDescentReportShownName);
+    c.write(p.dataPath + kDescentReportName);
     c.writeLine();
     c.setColour(kNormal);
     openReportFile(p, kDescentReportName);
@@ -151,9 +151,19 @@ void writeFileLine(Program& p, std::string_view line) {
 void writePrinterLine(Program& p, std::string_view line) {
   if (!p.destination.printerOn) return;
   // One write per line, so that a printer fault loses exactly this line.
+  // Control codes in the text (a damaged name or place) go as blanks: they
+  // would be commands to the printer.  The chart's own control bytes go
+  // through writePrinter and writePrinterFormFeed.
   std::string bytes;
   bytes.reserve(line.size() + kLineEnd.size());
-  bytes.append(line);
+  for (const char ch : line) bytes.push_back(static_cast<unsigned char>(ch) < 32 ? ' ' : ch);
+  bytes.append(kLineEnd);
+  p.printer.write(bytes);
+}
+
+void writePrinterFormFeed(Program& p) {
+  if (!p.destination.printerOn) return;
+  std::string bytes(kFormFeed);
   bytes.append(kLineEnd);
   p.printer.write(bytes);
 }
@@ -168,7 +178,7 @@ void finishReport(Program& p) {
   writeFileLine(p, kCreditLine);
   writePrinterLine(p, "");
   writePrinterLine(p, kCreditLine);
-  writePrinterLine(p, kFormFeedLine);
+  writePrinterFormFeed(p);
   p.step(step::kClosingReset);
   writePrinter(p, kNormalPitch);
   writePrinter(p, kNoLeftMargin);

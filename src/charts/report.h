@@ -37,17 +37,21 @@ void openReportFile(Program& p, const std::string& fileName);
 void sendPrinterSetup(Program& p);
 
 // One report line to the file (when diskOn) and the printer (when
-// printerOn), each followed by CR LF.  The printer gets the line and its CR
-// LF as one write, so that a printer fault answered with Retry loses exactly
-// that line.  No step number is set here: a failure is shown under the step
-// of the chart that sent the line.
+// printerOn, with control codes as blanks), each followed by CR LF.  The
+// printer gets the line and its CR LF as one write, so that a printer fault
+// answered with Retry loses exactly that line.  No step number is set here:
+// a failure is shown under the step of the chart that sent the line.
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);
 // One line to the file alone, when diskOn.
 void writeFileLine(Program& p, std::string_view line);
-// One line to the printer alone, when printerOn.
+// One line to the printer alone, when printerOn.  Codes below 32 in the
+// line are sent as blanks, so that no text of the database reaches the
+// printer as a command; the report file keeps them as stored.
 void writePrinterLine(Program& p, std::string_view line);
+// A form feed and CR LF to the printer, as one write, when printerOn.
+void writePrinterFormFeed(Program& p);
 
 // The report closing: the credit line to the screen, the file and the
 // printer, the printer's form feed and reset, all channels closed and the

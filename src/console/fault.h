@@ -28,6 +28,13 @@ class FaultReporter {
   // Called in place of the failed operation.  Returns only when the program
   // is to continue with the operation after the failed one.
   virtual void fault(int code) = 0;
+  // The same for a failure that the system explained with an error number
+  // (errno), which a report may name.  Without an override the number is
+  // dropped.
+  virtual void systemFault(int code, int systemError) {
+    static_cast<void>(systemError);
+    fault(code);
+  }
 };
 
 }  // namespace korvel

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "console/ending.h"
@@ -63,6 +64,11 @@ struct Files::Channel {
   int64_t writeStart = 0;
   std::vector<uint8_t> writeBuffer;
   std::string output;
+  // A replacement file: the name it is to take, and the temporary name it
+  // has meanwhile (empty when it has none).
+  bool replacement = false;
+  std::string target;
+  std::string temporaryName;
 };
 
 Files::Files(FaultReporter& reporter) : reporter_(reporter) {
@@ -70,9 +76,14 @@ Files::Files(FaultReporter& reporter) : reporter_(reporter) {
 }
 
 Files::~Files() {
-  // Buffered bytes are written out; failures can no longer be reported.
+  // Buffered bytes are written out; failures can no longer be reported.  An
+  // uncommitted replacement file is discarded.
   for (auto& ch : channels_) {
     if (ch->kind == Channel::Kind::Closed) continue;
+    if (ch->replacement) {
+      discard(*ch);
+      continue;
+    }
     if (ch->kind == Channel::Kind::Random && !ch->writeBuffer.empty()) {
       [[maybe_unused]] ssize_t n = pwrite(ch->fd, ch->writeBuffer.data(), ch->writeBuffer.size(),
                                           ch->writeStart);
@@ -80,7 +91,7 @@ Files::~Files() {
     if (ch->kind == Channel::Kind::Output && !ch->output.empty()) {
       [[maybe_unused]] ssize_t n = ::write(ch->fd, ch->output.data(), ch->output.size());
     }
-    ::close(ch->fd);
+    if (ch->fd >= 0) ::close(ch->fd);
   }
 }
 
@@ -88,7 +99,20 @@ void Files::fail(int code) {
   reporter_.fault(code);
 }
 
-void Files::failFromErrno(int err) { fail(codeForErrno(err)); }
+void Files::failFromErrno(int err) { reporter_.systemFault(codeForErrno(err), err); }
+
+void Files::discard(Channel& ch) {
+  if (ch.fd >= 0) ::close(ch.fd);
+  if (ch.replacement && !ch.temporaryName.empty()) ::unlink(ch.temporaryName.c_str());
+  ch.fd = -1;
+  ch.kind = Channel::Kind::Closed;
+  ch.blocks.clear();
+  ch.writeBuffer.clear();
+  ch.output.clear();
+  ch.replacement = false;
+  ch.target.clear();
+  ch.temporaryName.clear();
+}
 
 Files::Channel& Files::channel(int number) {
   if (number < 1 || number > kChannels) {
@@ -103,24 +127,61 @@ bool Files::isOpen(int number) const {
          channels_[static_cast<size_t>(number - 1)]->kind != Channel::Kind::Closed;
 }
 
+namespace {
+
+struct SplitName {
+  std::string dir;   // with its "/", or "./" for a bare name
+  std::string base;  // the last component
+};
+
+SplitName splitName(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return {"./", name};
+  return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+// The entries of `dir` whose names match `base` ignoring case, sorted.
+// Returns false with errno set when the directory cannot be read.
+bool caseVariants(const std::string& dir, const std::string& base,
+                  std::vector<std::string>& found) {
+  found.clear();
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, base.c_str()) == 0) found.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(found.begin(), found.end());
+  return true;
+}
+
+bool isDirectory(const std::string& dir) {
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes every file of the directory named like `name` in another case
+// than its own; failures are left alone (the file stays where it was).
+void removeOtherCases(const std::string& name) {
+  const SplitName split = splitName(name);
+  std::vector<std::string> variants;
+  if (!caseVariants(split.dir, split.base, variants)) return;
+  for (const std::string& v : variants) {
+    if (v != split.base) ::unlink((split.dir + v).c_str());
+  }
+}
+
+}  // namespace
+
 std::string Files::resolve(const std::string& name) {
   struct stat st;
   if (name.empty() || lstat(name.c_str(), &st) == 0) return name;
   const size_t slash = name.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.empty()) return name;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return name;
-  std::string best;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, base.c_str()) == 0 && (best.empty() || best > e->d_name)) {
-      best = e->d_name;
-    }
-  }
-  closedir(d);
-  if (best.empty()) return name;
-  return slash == std::string::npos ? best : dir + best;
+  const SplitName split = splitName(name);
+  if (split.base.empty()) return name;
+  std::vector<std::string> variants;
+  if (!caseVariants(split.dir, split.base, variants) || variants.empty()) return name;
+  return slash == std::string::npos ? variants.front() : split.dir + variants.front();
 }
 
 namespace {
@@ -151,18 +212,21 @@ void Files::openRandom(int number, const std::string& name, int recordLength, Ac
   if (ch.kind != Channel::Kind::Closed) close(number);
   const std::string path = resolve(name);
   int fd = -1;
+  bool missing = false;
   if (access == Access::ReadOnly) {
     fd = openRegular(path, O_RDONLY, 0);
-    if (fd < 0 && errno == ENOENT) fd = openRegular(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+    // A missing file in a directory that is there reads as empty.
+    missing = fd < 0 && errno == ENOENT && !splitName(path).base.empty() &&
+              isDirectory(splitName(path).dir);
   } else {
     fd = openRegular(path, O_RDWR | O_CREAT, 0666);
   }
-  if (fd < 0) {
+  if (fd < 0 && !missing) {
     failFromErrno(errno);
     return;
   }
-  struct stat st;
-  fstat(fd, &st);
+  struct stat st {};
+  if (fd >= 0) fstat(fd, &st);
   ch.kind = Channel::Kind::Random;
   ch.fd = fd;
   ch.recordLength = std::max(recordLength, 1);
@@ -171,6 +235,109 @@ void Files::openRandom(int number, const std::string& name, int recordLength, Ac
   ch.blocks.assign(kBlockCount, Channel::Block{});
   ch.writeStart = 0;
   ch.writeBuffer.clear();
+}
+
+void Files::openReplacement(int number, const std::string& name, int recordLength) {
+  checkInterrupt();
+  Channel& ch = channel(number);
+  if (ch.kind != Channel::Kind::Closed) close(number);
+  const SplitName split = splitName(name);
+  if (split.base.empty()) {
+    failFromErrno(ENOENT);
+    return;
+  }
+  std::string temporaryName;
+  // A file without a name: nothing is left of it however the program ends.
+  int fd = ::open(split.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // The file system cannot: a hidden temporary name, removed on every way
+    // out that the program itself takes.
+    temporaryName = split.dir + "." + split.base + "-XXXXXX";
+    fd = mkostemp(temporaryName.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fd, 0666 & ~mask);
+    }
+  }
+  if (fd < 0) {
+    failFromErrno(errno);
+    return;
+  }
+  ch.kind = Channel::Kind::Random;
+  ch.fd = fd;
+  ch.recordLength = std::max(recordLength, 1);
+  ch.diskSize = 0;
+  ch.record.assign(static_cast<size_t>(ch.recordLength), 0);
+  ch.blocks.assign(kBlockCount, Channel::Block{});
+  ch.writeStart = 0;
+  ch.writeBuffer.clear();
+  ch.replacement = true;
+  ch.target = name;
+  ch.temporaryName = temporaryName;
+}
+
+namespace {
+
+bool flushWrites(Files::Channel& ch, int& err);
+
+// Gives the nameless file `fd` the name `path`.  Returns false with errno
+// set when it cannot.
+bool linkNameless(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  const int viaProc = errno;
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != EEXIST) errno = viaProc;
+  return false;
+}
+
+}  // namespace
+
+void Files::commit(int number) {
+  Channel& ch = channel(number);
+  if (ch.kind != Channel::Kind::Random || !ch.replacement) {
+    close(number);
+    return;
+  }
+  int err = 0;
+  bool ok = flushWrites(ch, err);
+  if (ok && fsync(ch.fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  const SplitName split = splitName(ch.target);
+  if (ok && ch.temporaryName.empty()) {
+    // A name of its own first: a link cannot replace an existing file, a
+    // rename can.
+    for (int attempt = 0; ok; ++attempt) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, "-%d-%d", static_cast<int>(getpid()), attempt);
+      const std::string name = split.dir + "." + split.base + suffix;
+      if (linkNameless(ch.fd, name)) {
+        ch.temporaryName = name;
+        break;
+      }
+      if (errno != EEXIST || attempt == 100) {
+        ok = false;
+        err = errno;
+      }
+    }
+  }
+  if (ok && std::rename(ch.temporaryName.c_str(), ch.target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  // The directory is not synced: a crash before the system writes the
+  // rename out leaves the previous file, which is whole too, and each build
+  // is spared a wait for the journal.
+  if (ok) {
+    ch.temporaryName.clear();  // it is the file itself now
+    removeOtherCases(ch.target);
+  }
+  discard(ch);
+  if (!ok) failFromErrno(err);
 }
 
 namespace {
@@ -334,16 +501,25 @@ void Files::openOutput(int number, const std::string& name) {
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
   // The file is replaced, not written over: whatever stands under its name
-  // (a symbolic or hard link to a database file, say) is removed first, so
-  // that only the new file receives the report.  Where it cannot be removed
-  // (a directory that may not be changed), an existing file is written over,
-  // but never through a symbolic link.
-  const std::string path = resolve(name);
-  ::unlink(path.c_str());
-  const int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  // in any case (a symbolic or hard link to a database file, say, or an
+  // older report named in other letters) is removed first, so that only the
+  // new file receives the report, under the name as given.  Where it cannot
+  // be removed (a directory that may not be changed), an existing file is
+  // written over, but never through a symbolic link.
+  const SplitName split = splitName(name);
+  std::vector<std::string> variants;
+  if (!split.base.empty() && caseVariants(split.dir, split.base, variants)) {
+    for (const std::string& v : variants) ::unlink((split.dir + v).c_str());
+  }
+  int fd = openRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
   if (fd < 0) {
-    failFromErrno(errno);
-    return;
+    const int err = errno;
+    const std::string left = resolve(name);
+    if (left != name) fd = openRegular(left, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
+    if (fd < 0) {
+      failFromErrno(err);
+      return;
+    }
   }
   ch.kind = Channel::Kind::Output;
   ch.fd = fd;
@@ -393,14 +569,9 @@ void Files::close(int number) {
   if (ch.kind == Channel::Kind::Closed) return;
   int err = 0;
   bool ok = true;
-  if (ch.kind == Channel::Kind::Random) ok = flushWrites(ch, err);
+  if (ch.kind == Channel::Kind::Random && !ch.replacement) ok = flushWrites(ch, err);
   if (ch.kind == Channel::Kind::Output) ok = flushOutput(ch, err);
-  ::close(ch.fd);
-  ch.fd = -1;
-  ch.kind = Channel::Kind::Closed;
-  ch.blocks.clear();
-  ch.writeBuffer.clear();
-  ch.output.clear();
+  discard(ch);
   if (!ok) failFromErrno(err);
 }
 
@@ -412,20 +583,29 @@ void Files::closeAllQuietly() {
   for (auto& ch : channels_) {
     if (ch->kind == Channel::Kind::Closed) continue;
     int err = 0;
-    if (ch->kind == Channel::Kind::Random) flushWrites(*ch, err);
+    if (ch->kind == Channel::Kind::Random && !ch->replacement) flushWrites(*ch, err);
     if (ch->kind == Channel::Kind::Output) flushOutput(*ch, err);
-    ::close(ch->fd);
-    ch->fd = -1;
-    ch->kind = Channel::Kind::Closed;
-    ch->blocks.clear();
+    discard(*ch);
   }
 }
 
 void Files::remove(const std::string& name) {
   checkInterrupt();
-  const std::string path = resolve(name);
-  if (::unlink(path.c_str()) != 0) {
-    fail(errno == ENOENT ? kFileNotFound : codeForErrno(errno));
+  const SplitName split = splitName(name);
+  std::vector<std::string> variants;
+  if (split.base.empty()) {
+    failFromErrno(ENOENT);
+    return;
+  }
+  if (!caseVariants(split.dir, split.base, variants)) {
+    failFromErrno(errno);
+    return;
+  }
+  for (const std::string& v : variants) {
+    if (::unlink((split.dir + v).c_str()) != 0 && errno != ENOENT) {
+      failFromErrno(errno);
+      return;
+    }
   }
 }
 

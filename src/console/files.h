@@ -12,14 +12,23 @@
 //
 // File names are formed by appending a fixed name to the data path.  The
 // last component is looked up in its directory without regard to case, as on
-// DOS: an existing file whose name matches ignoring case is used; a new file
-// gets the name as formed.
+// DOS: an existing file whose name matches ignoring case is used.  A file the
+// program creates gets the name exactly as formed, and any other file of that
+// name in another case is removed, so that one name never stands for two
+// files.
 //
-// Files that exist and are opened read-only are never written.  A missing
-// file opened for random access is created empty.
+// Files opened read-only are never written, and a missing one is read as an
+// empty file: nothing is created in its place (a database file copied in
+// later must not find an empty one of ours in its way).
 //
-// Every failure goes to the FaultReporter with an error code; for all codes
-// but the device fault the reporter does not return.
+// A file that replaces another as a whole (the ancestor index) is written
+// under no name of its own and takes its name only when it is complete
+// (openReplacement, commit): whatever ends the writing early leaves the
+// previous file, or none, and nothing half-written.
+//
+// Every failure goes to the FaultReporter with an error code, and with the
+// system's error number where the system gave one; for all codes but the
+// device fault the reporter does not return.
 //
 // Random-access channels are buffered: reads go through a small block cache
 // and consecutive writes are gathered in a write buffer, so a pass that reads
@@ -51,11 +60,24 @@ class Files {
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
-  // Opens `name` on `channel` with records of `recordLength` bytes, creating
-  // an empty file when none exists.  An existing file is opened read-only
-  // when `access` is ReadOnly.  The channel must be closed.
+  // Opens `name` on `channel` with records of `recordLength` bytes.  With
+  // ReadOnly a missing file reads as an empty one and nothing is created (a
+  // directory that does not exist, or an empty name, is still a failure);
+  // with ReadWrite a missing file is created empty.  An open channel is
+  // closed first.
   void openRandom(int channel, const std::string& name, int recordLength,
                   Access access);
+
+  // Opens a new, empty random-access file on `channel` that is to replace
+  // `name` when commit() is called: until then it has no name in the
+  // directory (or a hidden temporary one where the file system cannot do
+  // without), and closing the channel in any other way discards it.
+  void openReplacement(int channel, const std::string& name, int recordLength);
+  // Writes out the replacement file on `channel`, makes its bytes durable
+  // (fsync) before it takes the name, puts it in place under its name (replacing the file of that name and
+  // removing others of the name in another case) and closes the channel.
+  // Any failure discards the new file and leaves the old one as it was.
+  void commit(int channel);
 
   // Reads record `recordNumber` into the channel's buffer and returns it
   // (recordLength bytes, valid until the next read on the channel).  The
@@ -74,8 +96,8 @@ class Files {
   // Appends bytes to the output file on `channel`.
   void writeText(int channel, std::string_view bytes);
 
-  // Closes a channel, writing out what is buffered; a closed channel is
-  // skipped.
+  // Closes a channel, writing out what is buffered (an uncommitted
+  // replacement file is discarded); a closed channel is skipped.
   void close(int channel);
   void closeAll();
   // Closes every channel, writing out what it can, without reporting
@@ -83,7 +105,9 @@ class Files {
   void closeAllQuietly();
   bool isOpen(int channel) const;
 
-  // Deletes the file `name` (matched ignoring case).
+  // Deletes the file `name`: every file of the directory whose name matches
+  // it ignoring case.  A file that is not there is nothing to delete and no
+  // failure; a directory that cannot be read is.
   void remove(const std::string& name);
 
   // The path that `name` stands for: the existing file whose last component
@@ -96,6 +120,9 @@ class Files {
   Channel& channel(int number);
   void fail(int code);
   void failFromErrno(int err);
+  // Closes the channel without writing anything more; a replacement file
+  // that was not committed is discarded.
+  static void discard(Channel& ch);
 
   FaultReporter& reporter_;
   std::vector<std::unique_ptr<Channel>> channels_;

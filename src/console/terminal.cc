@@ -114,6 +114,9 @@ void installSignalHandlers() {
   installHandler(SIGWINCH, onResize, SA_RESTART, false);
   installHandler(SIGCONT, onContinue, SA_RESTART, false);
   signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit fails (EFBIG) as on a full disk, and
+  // goes to the failure report, instead of killing the program.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {

@@ -1,14 +1,23 @@
 #include "flow/failure.h"
 
+#include <cstring>
+#include <utility>
+
 #include "console/ending.h"
 #include "flow/steps.h"
 
 namespace korvel {
 
+void FailureHandler::systemFault(int code, int systemError) {
+  cause_ = systemError;
+  fault(code);
+}
+
 void FailureHandler::fault(int code) {
   Program& p = *program_;
   Console& c = p.console;
   const int failedStep = p.stepNumber;
+  const int cause = std::exchange(cause_, 0);
   c.setColour(kNormal, 0);
   c.writeNumber(failedStep);
   c.writeLine();
@@ -35,13 +44,16 @@ void FailureHandler::fault(int code) {
     p.step(failedStep);
     return;
   }
+  c.writeLine("Unknown Error Encountered.  Program Terminating.");
+  if (cause != 0) c.writeLine(std::strerror(cause));
   for (;;) {
-    c.writeLine("Unknown Error Encountered.  Program Terminating.");
     abortOrRetry();
-    // Retry after the general report finds no failure to go on from.
+    // Retry after the general report finds no failure to go on from; that
+    // failure has no system cause to name.
     p.step(step::kRetry);
     c.writeNumber(step::kRetry);
     c.writeLine();
+    c.writeLine("Unknown Error Encountered.  Program Terminating.");
   }
 }
 

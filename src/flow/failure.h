@@ -10,7 +10,9 @@
 //     prompt; Retry returns, so the program goes on after the failed write;
 //   - anything else: the general failure report and the Abort/Retry prompt,
 //     which only Abort leaves (Retry finds no failure to go on from: that
-//     fails at step 7010 and the report is shown again).
+//     fails at step 7010 and the report is shown again).  Under its message
+//     line the report names the cause as the system gave it ("No space left
+//     on device"), when the system gave one.
 // Abort closes the files and throws ProgramEnd.
 #pragma once
 
@@ -27,11 +29,14 @@ class FailureHandler : public FaultReporter {
  public:
   void attach(Program& program) { program_ = &program; }
   void fault(int code) override;
+  void systemFault(int code, int systemError) override;
 
  private:
   // Shows the Abort/Retry prompt; returns on Retry, throws on Abort.
   void abortOrRetry();
   Program* program_ = nullptr;
+  // The system's error number of the failure being reported, 0 for none.
+  int cause_ = 0;
 };
 
 }  // namespace korvel

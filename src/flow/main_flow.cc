@@ -52,13 +52,15 @@ void pathPrompt(Program& p) {
 FlowStep existenceTest(Program& p) {
   Console& c = p.console;
   try {
+    // The test only looks: a missing file reads as empty and an empty one is
+    // left as it is, so nothing in the data directory is created or deleted
+    // (which also lets a read-only directory pass).
     p.step(step::kExistenceTest);
     p.files.close(kIndividualsChannel);
     p.files.openRandom(kIndividualsChannel, p.individualsName, 128, Access::ReadOnly);
     const int64_t length = p.files.length(kIndividualsChannel);
     p.files.close(kIndividualsChannel);
     if (length != 0) return FlowStep::IndexStep;
-    p.files.remove(p.individualsName);
   } catch (const PathFailure&) {
     return FlowStep::ReenterChoice;
   }
@@ -145,9 +147,11 @@ void keepEraseDialogue(Program& p) {
   c.writeLine();
   p.step(step::kKeepEraseChoice);
   if (c.waitChoice("kKEe") == 2) {
+    // The open creates nothing: an index that is not there is nothing to
+    // delete, and no message.  Without an index name the open fails.
     p.step(step::kErase);
     p.files.close(kIndexChannel);
-    p.files.openRandom(kIndexChannel, p.indexName, 128, Access::ReadWrite);
+    p.files.openRandom(kIndexChannel, p.indexName, 128, Access::ReadOnly);
     p.files.close(kIndexChannel);
     p.files.remove(p.indexName);
   }

@@ -32,8 +32,8 @@ inline constexpr const char* kMarriagesFileName = "marr2.dat";
 inline constexpr const char* kNamesFileName = "name2.dat";
 inline constexpr const char* kIndexFileName = "korvel.idx";
 inline constexpr const char* kAhnentafelReportName = "AHNENTAF.TXT";
-inline constexpr const char* kDescentReportName = "descdat.txt";
-inline constexpr const char* kDescentReportShownName = "DESCDAT.TXT";
+// The descent-line report is created under the name the screen announces.
+inline constexpr const char* kDescentReportName = "DESCDAT.TXT";
 
 // Where a chart's report copies go besides the screen.
 struct ReportDestination {

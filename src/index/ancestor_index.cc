@@ -60,8 +60,11 @@ void buildIndex(Program& p) {
   f.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength, Access::ReadOnly);
   f.close(kMarriagesChannel);
   f.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
+  // The new index takes the index name only when it is complete: a build
+  // cut short (a signal, a failed write, the end of the input) leaves the
+  // previous index, or none.
   f.close(kIndexChannel);
-  f.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadWrite);
+  f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
 
   p.step(step::kBaseRin);
   c.writeLine();
@@ -106,7 +109,7 @@ void buildIndex(Program& p) {
       p.step(step::kExpand);
       if (!(expandBelow > entry.ahnentafelNumber) || entry.rin == 0) {
         p.step(step::kBuildClose);
-        f.close(kIndexChannel);
+        f.commit(kIndexChannel);
         return;
       }
       const double father = entry.ahnentafelNumber * 2;
@@ -143,7 +146,7 @@ void buildIndex(Program& p) {
     last = static_cast<double>(f.length(kIndexChannel) / kIndexEntryLength);
     if (first > last) {
       p.step(step::kBuildClose);
-      f.close(kIndexChannel);
+      f.commit(kIndexChannel);
       return;
     }
   }
@@ -156,13 +159,15 @@ void runIndexStep(Program& p) {
   Files& f = p.files;
   p.step(step::kIndexExists);
   p.indexName = p.dataPathUtf8 + kIndexFileName;
+  // A missing index reads as empty; nothing is created to find that out.
   f.close(kIndividualsChannel);
   f.openRandom(kIndividualsChannel, p.indexName, 128, Access::ReadOnly);
   const int64_t length = f.length(kIndividualsChannel);
   f.close(kIndividualsChannel);
   if (length == 0) {
+    // An empty index is no index: it is replaced by the new one when that is
+    // complete, as an existing one is after Create.
     p.step(step::kIndexDeleteEmpty);
-    f.remove(p.indexName);
     buildIndex(p);
     return;
   }
@@ -179,8 +184,9 @@ void runIndexStep(Program& p) {
   c.writePrompt({"Use <", "E", ">xisting Index file or <", "C", ">reate new one ?"});
   p.step(step::kIndexChoice);
   if (c.waitChoice("eECc") == 1) return;
+  // Create: the existing index is replaced by the new one when the new one
+  // is complete, not deleted before it is built.
   p.step(step::kIndexDelete);
-  f.remove(p.indexName);
   buildIndex(p);
 }
 

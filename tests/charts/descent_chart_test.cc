@@ -94,7 +94,7 @@ struct ChartRun {
     dir.write("korvel.idx", indexFileBytes(entries));
     return {dir.path() + "\r", "e"};
   }
-  std::string report() const { return dir.read("descdat.txt"); }
+  std::string report() const { return dir.read("DESCDAT.TXT"); }
   const Snapshot& last() const { return screens.back(); }
 };
 
@@ -158,7 +158,7 @@ TEST(DescentChartTest, FourGenerationsToPrinter) {
   EXPECT_EQ(r.status, kExitNormal);
   const std::string expected = printerCopyOf(expectedFile("descent_four_generations.txt"));
   EXPECT_EQ(r.h.printer.bytes, expected) << visible(r.h.printer.bytes);
-  EXPECT_FALSE(r.dir.exists("descdat.txt"));
+  EXPECT_FALSE(r.dir.exists("DESCDAT.TXT"));
 }
 
 TEST(DescentChartTest, TwoGenerationsAndAFemaleAncestor) {
@@ -271,7 +271,7 @@ TEST(DescentChartTest, NeitherShowsTheChartOnTheScreenOnly) {
   buildSmithFamily(db);
   r.run(db, r.buildIndex(4) + choose(3, 1) + std::vector<std::string>{"n"} + kQuitAndKeep);
   EXPECT_EQ(r.status, kExitNormal);
-  EXPECT_FALSE(r.dir.exists("descdat.txt"));
+  EXPECT_FALSE(r.dir.exists("DESCDAT.TXT"));
   EXPECT_EQ(r.h.printer.bytes, "");
   // No title is asked: the chart starts on the cleared screen.
   EXPECT_EQ(r.screens[9].row(2), " 1 > Robert  SMITH  (3)");
@@ -321,7 +321,7 @@ TEST(DescentChartTest, PairsWithNoLine) {
     EXPECT_EQ(r.screens[9].row(13), r.screens[8].row(13));  // "x" is ignored
     // Q: the restart dialogue follows.
     EXPECT_NE(r.screens[10].text().find("Do you wish :"), std::string::npos);
-    EXPECT_FALSE(r.dir.exists("descdat.txt"));
+    EXPECT_FALSE(r.dir.exists("DESCDAT.TXT"));
     for (int channel = 1; channel <= Files::kChannels; ++channel) {
       EXPECT_FALSE(r.h.files.isOpen(channel));
     }

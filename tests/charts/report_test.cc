@@ -138,7 +138,7 @@ TEST(DescentDestinationTest, BothAnnouncesTheFileAndWritesBothTitleBlocks) {
   // The file stays open for the chart; the title block is in it once the
   // channel is closed.
   h.files.close(kReportChannel);
-  EXPECT_EQ(dir.read("descdat.txt"), title + kCrLf + " " + kCrLf);
+  EXPECT_EQ(dir.read("DESCDAT.TXT"), title + kCrLf + " " + kCrLf);
 }
 
 TEST(DescentDestinationTest, FileAnnouncementColours) {
@@ -169,7 +169,7 @@ TEST(DescentDestinationTest, DiskOnlyWithAnEmptyTitleNeverWaitsForThePrinter) {
   EXPECT_EQ(h.printer.bytes, "");
   EXPECT_EQ(h.program.printerLineCount, 40);
   h.files.close(kReportChannel);
-  EXPECT_EQ(dir.read("descdat.txt"), std::string(38, ' ') + kCrLf + " " + kCrLf);
+  EXPECT_EQ(dir.read("DESCDAT.TXT"), std::string(38, ' ') + kCrLf + " " + kCrLf);
 }
 
 TEST(DescentDestinationTest, PrinterOnlyAsksForTheTitleWithoutAFile) {
@@ -184,7 +184,7 @@ TEST(DescentDestinationTest, PrinterOnlyAsksForTheTitleWithoutAFile) {
             "\n      Send output to <D>isk file, <P>rinter, <Both, or <N>either ?\n\n" +
                 std::string(14, ' ') + "Enter Title of Chart : Line, with comma\n\n" +
                 std::string(14, ' ') + "Press any key when printer is ready");
-  EXPECT_FALSE(dir.exists("descdat.txt"));
+  EXPECT_FALSE(dir.exists("DESCDAT.TXT"));
   EXPECT_FALSE(h.files.isOpen(kReportChannel));
   EXPECT_EQ(h.printer.bytes,
             kCrLf + kCrLf + kCrLf + std::string(30, ' ') + "Line, with comma" + kCrLf + kCrLf);
@@ -205,7 +205,7 @@ TEST(DescentDestinationTest, NeitherAsksNoTitle) {
   EXPECT_FALSE(h.program.destination.printerOn);
   EXPECT_EQ(h.screenText(), "");
   EXPECT_EQ(h.output.bytes_.find("Title"), std::string::npos);
-  EXPECT_FALSE(dir.exists("descdat.txt"));
+  EXPECT_FALSE(dir.exists("DESCDAT.TXT"));
   EXPECT_EQ(h.printer.bytes, "");
   EXPECT_TRUE(h.keys.next().isChar('z'));  // the next key is still waiting
 }

@@ -126,7 +126,7 @@ TEST(DamagedIndexTest, DescentWalkThroughAnIndexOutOfOrderRunsOut) {
   EXPECT_EQ(run.status, kExitNormal) << run.screen;
   // The end prompt, as sent with its highlighted letters.
   EXPECT_TRUE(contains(run.output, ">e-enter or <")) << run.screen;
-  const std::string report = dir.read("descdat.txt");
+  const std::string report = dir.read("DESCDAT.TXT");
   EXPECT_TRUE(contains(report, "\r\n     1> John William SMITH  (1)\r\n")) << report;
   EXPECT_TRUE(contains(report, "\r\n           Spouse:  Mary  JONES  (2)\r\n")) << report;
   EXPECT_FALSE(contains(report, " is the ")) << report;

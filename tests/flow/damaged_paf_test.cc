@@ -86,7 +86,7 @@ TEST(DamagedPafTest, PartialRecordAtTheEndOfEachFile) {
     EXPECT_TRUE(reportComplete(dir, "AHNENTAF.TXT")) << fileName(c.file);
     Harness d;
     EXPECT_EQ(descentToDisk(d, dir), kExitNormal) << fileName(c.file) << "\n" << d.screenText();
-    EXPECT_TRUE(reportComplete(dir, "descdat.txt")) << fileName(c.file);
+    EXPECT_TRUE(reportComplete(dir, "DESCDAT.TXT")) << fileName(c.file);
     EXPECT_EQ(PafSnapshot(dir), before) << fileName(c.file);
   }
 }
@@ -202,8 +202,8 @@ TEST(DamagedPafTest, OwnAncestorAsBothEndsOfTheDescentLine) {
   Harness h;
   StepAnswers answers(h, chartAnswers(dir, "d", "d", "1", "100", "1", "1"));
   EXPECT_EQ(h.run(), kExitNormal) << h.screenText();
-  EXPECT_TRUE(contains(dir.read("descdat.txt"), "\r\n      Al  LOOP is the Al  LOOP\r\n"))
-      << dir.read("descdat.txt");
+  EXPECT_TRUE(contains(dir.read("DESCDAT.TXT"), "\r\n      Al  LOOP is the Al  LOOP\r\n"))
+      << dir.read("DESCDAT.TXT");
 }
 
 TEST(DamagedPafTest, NameSearchThroughACircularOrBrokenTreeEnds) {
@@ -269,6 +269,63 @@ TEST(DamagedPafTest, HighestRinWithoutDigitsOrHuge) {
     // RIN 5 is out of range only for highestRin 0.
     EXPECT_EQ(contains(h.output.bytes_, "RIN out of range"), c.rins.size() > 1) << c.what;
     EXPECT_EQ(PafSnapshot(dir), before) << c.what;
+  }
+}
+
+TEST(DamagedPafTest, ControlCodesInTextsReachThePrinterAsBlanks) {
+  // Texts holding codes below 32 (here ESC "E", bold on many printers, a
+  // form feed and a shift-out) go to the printer as blanks, so a damaged
+  // name cannot command it; the report file keeps the stored bytes.  The
+  // chart's own control bytes (set-up, form feed, reset) still go.
+  PafBuilder db;
+  const int father = db.person(
+                           "Gr\x1b"
+                           "E",
+                           "Ha\x0cns", "", 'M')
+                         .born(date(1900, 1, 1), {"Ul\x0em"});
+  const int mother = db.person("Weiss", "Eva", "", 'F');
+  const int m = db.marriage(father, mother).on(date(1925, 5, 5)).at({"Ko\x1bln"});
+  db.parents(db.person("Gr\x1b"
+                       "E",
+                       "Lena", "", 'F'),
+             m);
+  const std::string setUp = "\x1b:\x1bl\x0a\x1bQZ";
+  const std::string reset{"\x12\x1bl\x00", 4};
+  for (const char* chart : {"a", "d"}) {
+    TempDir dir;
+    db.write(dir.path());
+    Harness h;
+    StepAnswers answers(h, chartAnswers(dir, chart, "b", "3", "10", "1", "3"));
+    ASSERT_EQ(h.run(), kExitNormal) << chart << "\n" << h.screenText();
+    const std::string file = dir.read(chart[0] == 'a' ? "AHNENTAF.TXT" : "DESCDAT.TXT");
+    for (const char* stored : {"GR\x1b"
+                               "E",
+                               "Ha\x0cns", "Ul\x0em"}) {
+      EXPECT_TRUE(contains(file, stored)) << chart << " " << shown(stored) << "\n" << shown(file);
+    }
+    if (chart[0] == 'd') {
+      EXPECT_TRUE(contains(file, "Ko\x1bln")) << shown(file);
+    }
+    std::string printed = h.printer.bytes;
+    for (const char* blanked : {"GR E", "Ha ns", "Ul m"}) {
+      EXPECT_TRUE(contains(printed, blanked)) << chart << " " << blanked << "\n" << shown(printed);
+    }
+    if (chart[0] == 'd') {
+      EXPECT_TRUE(contains(printed, "Ko ln")) << shown(printed);
+    }
+    // Between the chart's own sequences only line ends and form feeds.
+    if (chart[0] == 'a') {
+      ASSERT_TRUE(printed.starts_with(setUp)) << shown(printed);
+      printed.erase(0, setUp.size());
+    }
+    ASSERT_TRUE(printed.ends_with(reset)) << chart << " " << shown(printed);
+    printed.erase(printed.size() - reset.size());
+    for (const char ch : printed) {
+      if (static_cast<unsigned char>(ch) < 32 && ch != '\r' && ch != '\n' && ch != '\f') {
+        ADD_FAILURE() << chart << ": a control code reached the printer\n" << shown(printed);
+        break;
+      }
+    }
   }
 }
 

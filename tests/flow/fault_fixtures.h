@@ -4,9 +4,11 @@
 // scripts and bytes for failure messages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -167,8 +169,25 @@ inline bool contains(std::string_view text, std::string_view part) {
 // The general failure report and its prompt, as the screen shows them.
 constexpr std::string_view kGeneralFailure =
     "Unknown Error Encountered.  Program Terminating.\n\nEnter <A>bort, or <R>etry";
+// The same for a failure the system gave a cause for, named on the line
+// below the message ("No space left on device").
+inline std::string generalFailure(std::string_view cause) {
+  return "Unknown Error Encountered.  Program Terminating.\n" + std::string(cause) +
+         "\n\nEnter <A>bort, or <R>etry";
+}
 constexpr std::string_view kPrinterFailure =
     "Device I/O error.  Printer not on line or out of paper.\n\nEnter <A>bort, or <R>etry";
+
+// The names in a directory, sorted (hidden ones included), to show that a
+// run left nothing of its own behind.
+inline std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The line that ends every report, with its line end.
 inline std::string creditLineBytes() { return std::string(kCreditLine) + "\r\n"; }

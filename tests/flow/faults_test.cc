@@ -78,20 +78,31 @@ RunResult run(std::map<int, std::deque<std::string>> answers,
   return {status, h.screenText(), h.output.bytes_, h.printer.bytes, h.printer.writes()};
 }
 
-TEST(FullDiskTest, IndexFailsAtItsCloseAndKeepsWhatWasWritten) {
-  TempDir dir;
-  familyDatabase().write(dir.path());
-  const PafSnapshot before(dir);
-  const std::string full = indexOf({{1, 5}, {2, 4}, {3, 3}, {6, 1}, {7, 2}, {12, 6}, {13, 7}});
-  RunResult r;
-  {
-    FileSizeLimit limit(20);
-    r = run(chartAnswers(dir, "a"));
+TEST(FullDiskTest, IndexThatCannotBeWrittenLeavesThePreviousOneOrNone) {
+  // The build fails when its buffered entries are written out at the end;
+  // the report names the system's cause.  Nothing of the new index is left,
+  // and an index that was there before (replaced through Create) stays as
+  // it was.
+  const std::string previous = indexOf({{1, 5}, {2, 4}, {3, 3}});
+  for (const bool hadIndex : {false, true}) {
+    TempDir dir;
+    familyDatabase().write(dir.path());
+    if (hadIndex) dir.write("korvel.idx", previous);
+    const PafSnapshot before(dir);
+    const std::vector<std::string> names = filesIn(dir.path());
+    std::map<int, std::deque<std::string>> answers = chartAnswers(dir, "a");
+    answers[step::kIndexChoice] = {"c"};
+    RunResult r;
+    {
+      FileSizeLimit limit(20);
+      r = run(answers);
+    }
+    EXPECT_EQ(r.status, kExitAborted) << hadIndex;
+    EXPECT_TRUE(contains(r.screen, " 1340\n" + generalFailure("File too large"))) << r.screen;
+    EXPECT_EQ(filesIn(dir.path()), names) << hadIndex;
+    EXPECT_EQ(dir.read("korvel.idx"), hadIndex ? previous : "") << hadIndex;
+    EXPECT_EQ(PafSnapshot(dir), before);
   }
-  EXPECT_EQ(r.status, kExitAborted);
-  EXPECT_TRUE(contains(r.screen, " 1340\n" + std::string(kGeneralFailure))) << r.screen;
-  EXPECT_EQ(dir.read("korvel.idx"), full.substr(0, 20));
-  EXPECT_EQ(PafSnapshot(dir), before);
 }
 
 TEST(FullDiskTest, ReportFileFailsAtTheCloseOrInTheMiddle) {
@@ -112,7 +123,7 @@ TEST(FullDiskTest, ReportFileFailsAtTheCloseOrInTheMiddle) {
     TempDir dir;
     (c.large ? largePedigree() : familyDatabase()).write(dir.path());
     const std::string baseRin = c.large ? "1" : "5";
-    const std::string name = c.chart[0] == 'a' ? "AHNENTAF.TXT" : "descdat.txt";
+    const std::string name = c.chart[0] == 'a' ? "AHNENTAF.TXT" : "DESCDAT.TXT";
     // The whole report, from a run without a limit; it also builds the
     // index that the limited run uses as it stands.
     const RunResult whole = run(chartAnswers(dir, c.chart, "d", baseRin, "11"));
@@ -131,7 +142,8 @@ TEST(FullDiskTest, ReportFileFailsAtTheCloseOrInTheMiddle) {
       r = run(answers);
     }
     EXPECT_EQ(r.status, kExitAborted) << c.what << "\n" << r.screen;
-    EXPECT_TRUE(contains(r.screen, c.failedStep + std::string(kGeneralFailure) + "\n 7010\n" +
+    // The report after Retry is a failure of its own, with no system cause.
+    EXPECT_TRUE(contains(r.screen, c.failedStep + generalFailure("File too large") + "\n 7010\n" +
                                        std::string(kGeneralFailure)))
         << c.what << "\n"
         << r.screen;
@@ -173,7 +185,8 @@ TEST(DataDirectoryTest, GoneBeforeAChartGivesTheGeneralFailure) {
       });
     }
     EXPECT_EQ(r.status, kExitAborted) << chart << "\n" << r.screen;
-    EXPECT_TRUE(contains(r.screen, kGeneralFailure)) << chart << "\n" << r.screen;
+    EXPECT_TRUE(contains(r.screen, generalFailure("No such file or directory"))) << chart << "\n"
+                                                                                 << r.screen;
     EXPECT_EQ(PafSnapshot(dir), before) << chart;
   }
 }
@@ -224,7 +237,7 @@ TEST(DataDirectoryTest, UnreadableBeforeAChartGivesTheGeneralFailure) {
   });
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(r.status, kExitAborted) << r.screen;
-  EXPECT_TRUE(contains(r.screen, kGeneralFailure)) << r.screen;
+  EXPECT_TRUE(contains(r.screen, generalFailure("Permission denied"))) << r.screen;
   EXPECT_EQ(PafSnapshot(dir), before);
 }
 
@@ -237,7 +250,7 @@ TEST(ReportFileTest, ALinkInItsPlaceIsReplacedNotWrittenThrough) {
       TempDir dir;
       familyDatabase().write(dir.path());
       const PafSnapshot before(dir);
-      const std::string report = dir.file(chart[0] == 'a' ? "AHNENTAF.TXT" : "descdat.txt");
+      const std::string report = dir.file(chart[0] == 'a' ? "AHNENTAF.TXT" : "DESCDAT.TXT");
       const std::string target = dir.file("indiv2.dat");
       ASSERT_EQ(
           symbolic ? symlink(target.c_str(), report.c_str()) : link(target.c_str(), report.c_str()),
@@ -251,6 +264,40 @@ TEST(ReportFileTest, ALinkInItsPlaceIsReplacedNotWrittenThrough) {
       EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << what << " " << chart;
       EXPECT_TRUE(readFile(report).ends_with(creditLineBytes())) << what << " " << chart;
     }
+  }
+}
+
+TEST(ReportFileTest, CreatedUnderTheAnnouncedNameReplacingOtherCases) {
+  // The file is found under the name the screen announces (ls DESCDAT.TXT),
+  // and an older report under another case of it is replaced, not left
+  // beside the new one.
+  struct Case {
+    const char* chart;
+    const char* announced;
+    const char* older;  // nullptr: none
+  } cases[] = {
+      {"d", "DESCDAT.TXT", nullptr},
+      {"d", "DESCDAT.TXT", "descdat.txt"},
+      {"d", "DESCDAT.TXT", "DescDat.Txt"},
+      {"a", "AHNENTAF.TXT", "ahnentaf.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    familyDatabase().write(dir.path());
+    if (c.older != nullptr) dir.write(c.older, "an older report\r\n");
+    const RunResult r = run(chartAnswers(dir, c.chart));
+    const std::string what = std::string(c.announced) + " over " + (c.older ? c.older : "none");
+    ASSERT_EQ(r.status, kExitNormal) << what << "\n" << r.screen;
+    if (c.chart[0] == 'd') {
+      EXPECT_TRUE(contains(r.output, dir.path() + c.announced)) << what;
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{c.announced, "indiv2.dat", "korvel.idx", "marr2.dat",
+                                        "name2.dat"}))
+        << what;
+    const std::string report = dir.read(c.announced);
+    EXPECT_TRUE(report.ends_with(creditLineBytes())) << what;
+    EXPECT_FALSE(contains(report, "older")) << what;
   }
 }
 
@@ -270,7 +317,7 @@ TEST(PrinterFaultTest, RetryAfterAnyFailedWriteLosesExactlyThatWrite) {
     const RunResult whole = run(chartAnswers(dir, chart, "b"));
     ASSERT_EQ(whole.status, kExitNormal) << chart << "\n" << whole.screen;
     ASSERT_GT(whole.printerWrites, 20) << chart;
-    const std::string report = chart[0] == 'a' ? "AHNENTAF.TXT" : "descdat.txt";
+    const std::string report = chart[0] == 'a' ? "AHNENTAF.TXT" : "DESCDAT.TXT";
     const std::string file = dir.read(report);
     const PafSnapshot before(dir);
     for (int n = 1; n <= whole.printerWrites; ++n) {
@@ -300,7 +347,7 @@ TEST(PrinterFaultTest, AbortEndsAtOnceWithoutTheRestartQuestions) {
     familyDatabase().write(dir.path());
     const RunResult whole = run(chartAnswers(dir, chart, "b"));
     ASSERT_EQ(whole.status, kExitNormal) << chart;
-    const std::string report = chart[0] == 'a' ? "AHNENTAF.TXT" : "descdat.txt";
+    const std::string report = chart[0] == 'a' ? "AHNENTAF.TXT" : "DESCDAT.TXT";
     const std::string file = dir.read(report);
     for (int n : {1, whole.printerWrites / 2, whole.printerWrites}) {
       const RunResult r = run(chartAnswers(dir, chart, "b"),

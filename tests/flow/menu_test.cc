@@ -129,8 +129,8 @@ TEST(MenuTest, EraseWithoutAnIndexNameGivesTheGeneralFailure) {
   h.line(dir.path()).key("q").key("q").key("e").key("a");
   EXPECT_EQ(h.run(), kExitAborted);
   const std::string text = h.screenText();
-  EXPECT_NE(text.find(" 6870\nUnknown Error Encountered.  Program Terminating.\n\n"
-                      "Enter <A>bort, or <R>etry"),
+  EXPECT_NE(text.find(" 6870\nUnknown Error Encountered.  Program Terminating.\n"
+                      "No such file or directory\n\nEnter <A>bort, or <R>etry"),
             std::string::npos)
       << text;
 }

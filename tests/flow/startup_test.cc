@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/ending.h"
+#include "flow/fault_fixtures.h"
 #include "flow/main_flow.h"
 #include "support/harness.h"
 
@@ -60,14 +61,20 @@ TEST(StartupTest, MissingIndividualsFileGivesNoticeAndLeavesNoFile) {
   EXPECT_GT(rowWith(h, "Do you wish :"), 0) << h.screenText();
 }
 
-TEST(StartupTest, EmptyIndividualsFileIsDeletedAndReported) {
-  TempDir dir;
-  dir.write("INDIV2.DAT", "");
-  Harness h;
-  h.line(dir.path());
-  h.run();
-  EXPECT_GT(rowWith(h, "PAF data not found in"), 0);
-  EXPECT_FALSE(dir.exists("INDIV2.DAT"));
+TEST(StartupTest, ExistenceTestCreatesAndDeletesNothing) {
+  // A missing INDIV2.DAT and an empty one are both "not found"; the test
+  // leaves the directory as it was (an empty file stays, nothing appears).
+  for (const bool emptyFile : {false, true}) {
+    TempDir dir;
+    if (emptyFile) dir.write("INDIV2.DAT", "");
+    dir.write("NAME2.DAT", "x");
+    const std::vector<std::string> names = filesIn(dir.path());
+    Harness h;
+    h.line(dir.path());
+    h.run();
+    EXPECT_GT(rowWith(h, "PAF data not found in"), 0) << emptyFile;
+    EXPECT_EQ(filesIn(dir.path()), names) << emptyFile;
+  }
 }
 
 TEST(StartupTest, MissingDirectoryGivesPathReportWithStep162) {

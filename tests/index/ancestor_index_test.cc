@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "console/ending.h"
+#include "flow/fault_fixtures.h"
 #include "flow/main_flow.h"
+#include "flow/steps.h"
 #include "support/harness.h"
 
 namespace korvel::test {
@@ -313,14 +315,25 @@ TEST(AncestorIndexTest, EmptyIndexIsRebuiltWithoutTheQuestion) {
   EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}}));
 }
 
-TEST(AncestorIndexTest, MissingMarriagesFileIsCreatedEmpty) {
+TEST(AncestorIndexTest, MissingMarriagesFileReadsAsEmptyAndIsNotCreated) {
+  // Without MARR2.DAT the index holds the base person alone, and no file is
+  // put in its place: when the real MARR2.DAT is copied in afterwards, the
+  // next index is built from it.
   TempDir dir;
-  dir.write("INDIV2.DAT", std::string(92 * 3, '\0'));
-  Harness h;
-  buildIndex(dir, "", "3", h);
-  EXPECT_TRUE(dir.exists("marr2.dat"));
-  EXPECT_EQ(dir.read("marr2.dat"), "");
+  fourGenerations().write(dir);
+  const std::string marriages = dir.read("MARR2.DAT");
+  std::remove(dir.file("MARR2.DAT").c_str());
+  Harness first;
+  EXPECT_EQ(buildIndex(dir, "", "3", first), kExitNormal) << first.screenText();
   EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}}));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"INDIV2.DAT", "korvel.idx"}));
+
+  dir.write("MARR2.DAT", marriages);
+  Harness second;
+  second.line(dir.path()).key("c").line("").line("3").key("q");
+  EXPECT_EQ(second.run(), kExitNormal) << second.screenText();
+  EXPECT_EQ(dir.read("korvel.idx"),
+            indexBytes({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
 }
 
 TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
@@ -344,8 +357,10 @@ TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
       << text;
 }
 
-TEST(AncestorIndexTest, WriteFailureKeepsTheEntriesWritten) {
-  // A file-size limit stands in for a full disk.
+TEST(AncestorIndexTest, WriteFailureLeavesNoIndexAndNamesTheCause) {
+  // A file-size limit stands in for a full disk.  The entries written before
+  // the failure are not left behind as an index that the next run would
+  // offer as whole.
   Family f;
   f.parentsMarriage = {{1, 1}};
   f.marriages = {{1, {1, 1}}};
@@ -365,12 +380,85 @@ TEST(AncestorIndexTest, WriteFailureKeepsTheEntriesWritten) {
   const int status = h.run();
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(status, kExitAborted);
-  EXPECT_NE(h.screenText().find("Unknown Error Encountered."), std::string::npos);
-  const std::string bytes = dir.read("korvel.idx");
-  EXPECT_EQ(bytes.size(), 12u * 100 + 5);
-  Entries expected;
-  for (int n = 1; n <= 100; ++n) expected.emplace_back(n, 1.0f);
-  EXPECT_EQ(decode(bytes), expected);
+  EXPECT_NE(h.screenText().find("Unknown Error Encountered.  Program Terminating.\n"
+                                "File too large\n\nEnter <A>bort, or <R>etry"),
+            std::string::npos)
+      << h.screenText();
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"}));
+}
+
+TEST(AncestorIndexTest, RebuildReplacesAnIndexNamedInAnotherCase) {
+  // An older, longer index under another case of the name (a copy from a
+  // DOS disk, say) beside the one in use, or alone: after the rebuild one
+  // index is left, the new one, without the old one's tail.
+  Entries stale;
+  for (int n = 1; n <= 9; ++n) stale.emplace_back(n, 9.0f);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    std::string answer;  // to the existing-index question, if it is asked
+  } cases[] = {
+      {"KORVEL.IDX alone", {{"KORVEL.IDX", indexBytes(stale)}}, "c"},
+      {"Korvel.Idx beside korvel.idx",
+       {{"Korvel.Idx", indexBytes(stale)}, {"korvel.idx", indexBytes({{1, 7}})}},
+       "c"},
+      {"KORVEL.IDX beside an empty korvel.idx",
+       {{"KORVEL.IDX", indexBytes(stale)}, {"korvel.idx", ""}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fourGenerations().write(dir);
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    Harness h;
+    h.line(dir.path()).key(c.answer).line("").line("2").key("q");
+    EXPECT_EQ(h.run(), kExitNormal) << c.what << "\n" << h.screenText();
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT", "korvel.idx"}))
+        << c.what;
+    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}})) << c.what;
+  }
+}
+
+TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
+  // The input ends at one of the build's questions, or a signal arrives
+  // while the build is under way: the index that was there stays byte for
+  // byte, and nothing half-built is left beside it.  (A signal in the
+  // middle of the writing is shown on the real terminal, tests/pty.)
+  struct Case {
+    const char* what;
+    bool hadIndex;
+    std::string typed;  // after the data path
+    bool signal;        // Ctrl-C as the generations are answered
+    int status;
+  } cases[] = {
+      {"input ends at the base RIN", true, "c", false, kExitEndOfInput},
+      {"input ends at the generations", true, "c\r", false, kExitEndOfInput},
+      {"input ends at the generations, no index", false, "\r", false, kExitEndOfInput},
+      {"a signal during the build", true, "c\r", true, 128 + SIGINT},
+      {"a signal during the build, no index", false, "\r", true, 128 + SIGINT},
+  };
+  const std::string previous = indexBytes({{1, 7}});
+  for (const Case& c : cases) {
+    TempDir dir;
+    fourGenerations().write(dir);
+    if (c.hadIndex) dir.write("korvel.idx", previous);
+    const std::vector<std::string> names = filesIn(dir.path());
+    Harness h;
+    h.line(dir.path()).key(c.typed);
+    if (c.signal) {
+      h.input.onStarved = [&] {
+        if (h.program.stepNumber != step::kGenerations || gPendingSignal != 0) return;
+        gPendingSignal = SIGINT;
+        h.line("20");
+      };
+    }
+    const int status = h.run();
+    gPendingSignal = 0;
+    EXPECT_EQ(status, c.status) << c.what << "\n" << h.screenText();
+    EXPECT_EQ(filesIn(dir.path()), names) << c.what;
+    EXPECT_EQ(dir.read("korvel.idx"), c.hadIndex ? previous : "") << c.what;
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ def test_descent_chart_by_name(korvel):
         run.send(b"k")
         status = run.wait_exit(timeout=5)
         h.check(status == 0, "the normal end should exit with 0, not {}".format(status))
-        with open(os.path.join(data, "descdat.txt"), "rb") as f:
+        with open(os.path.join(data, "DESCDAT.TXT"), "rb") as f:
             report = f.read()
         line = b"      " + SENTENCE.encode("cp437") + b"\r\n"
         h.check(line in report, "DESCDAT.TXT should hold {!r}; it holds:\n{!r}".format(

@@ -1,0 +1,152 @@
+// The files layer on its own: a replacement file that takes its name only
+// when committed, missing files that read as empty without being created,
+// deletion of a name in every case, and the system's cause handed on with a
+// failure.
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/fault_fixtures.h"
+#include "support/harness.h"
+
+namespace korvel::test {
+namespace {
+
+// Records each failure with its system cause (0 for none) and lets the
+// caller go on, as no real handler would: enough to see what was reported.
+struct Recorder : FaultReporter {
+  void fault(int code) override { faults.emplace_back(code, 0); }
+  void systemFault(int code, int systemError) override { faults.emplace_back(code, systemError); }
+  std::vector<std::pair<int, int>> faults;
+};
+
+const uint8_t kRecord[4] = {'N', 'E', 'W', '!'};
+
+TEST(FilesTest, ReplacementTakesItsNameOnlyWhenCommitted) {
+  // Until the commit the directory holds what it held and the old file
+  // reads as before; every other way of closing the channel discards the
+  // new file.
+  enum class End { Commit, Close, CloseAllQuietly, Destroyed };
+  for (const End end : {End::Commit, End::Close, End::CloseAllQuietly, End::Destroyed}) {
+    TempDir dir;
+    dir.write("idx", "OLD.");
+    const std::vector<std::string> names = filesIn(dir.path());
+    Recorder recorder;
+    {
+      Files files(recorder);
+      files.openReplacement(4, dir.file("idx"), 4);
+      for (int n = 1; n <= 20000; ++n) files.writeRecord(4, n, kRecord);  // past the buffers
+      EXPECT_EQ(files.length(4), 4 * 20000);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(4, 7)), 4), "NEW!");
+      EXPECT_EQ(filesIn(dir.path()), names);
+      EXPECT_EQ(dir.read("idx"), "OLD.");
+      switch (end) {
+        case End::Commit:
+          files.commit(4);
+          break;
+        case End::Close:
+          files.close(4);
+          break;
+        case End::CloseAllQuietly:
+          files.closeAllQuietly();
+          break;
+        case End::Destroyed:
+          break;
+      }
+    }
+    EXPECT_TRUE(recorder.faults.empty());
+    EXPECT_EQ(filesIn(dir.path()), names) << static_cast<int>(end);
+    const std::string now = dir.read("idx");
+    if (end == End::Commit) {
+      EXPECT_EQ(now.size(), 4u * 20000);
+      EXPECT_EQ(now.substr(0, 8), "NEW!NEW!");
+    } else {
+      EXPECT_EQ(now, "OLD.") << static_cast<int>(end);
+    }
+  }
+}
+
+TEST(FilesTest, CommitRemovesTheNameInOtherCases) {
+  TempDir dir;
+  dir.write("IDX", "OLD.OLD.OLD.");
+  dir.write("Idx", "OLD.");
+  Recorder recorder;
+  Files files(recorder);
+  files.openReplacement(4, dir.file("idx"), 4);
+  files.writeRecord(4, 1, kRecord);
+  files.commit(4);
+  EXPECT_TRUE(recorder.faults.empty());
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"idx"});
+  EXPECT_EQ(dir.read("idx"), "NEW!");
+}
+
+TEST(FilesTest, MissingFileOpenedReadOnlyIsEmptyAndNotCreated) {
+  TempDir dir;
+  Recorder recorder;
+  Files files(recorder);
+  files.openRandom(2, dir.file("marr2.dat"), 28, Access::ReadOnly);
+  EXPECT_TRUE(files.isOpen(2));
+  EXPECT_EQ(files.length(2), 0);
+  const uint8_t* record = files.readRecord(2, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), 28), std::string(28, '\0'));
+  files.close(2);
+  EXPECT_TRUE(recorder.faults.empty());
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(FilesTest, FailuresCarryTheSystemsCause) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    void (*operation)(Files&, const TempDir&);
+    std::pair<int, int> reported;
+  } cases[] = {
+      {"read-only open in a directory that is not there",
+       [](Files& f, const TempDir& d) {
+         f.openRandom(1, d.file("nowhere/indiv2.dat"), 92, Access::ReadOnly);
+       },
+       {kPathNotFound, ENOENT}},
+      {"read-only open of no name",
+       [](Files& f, const TempDir&) { f.openRandom(4, "", 128, Access::ReadOnly); },
+       {kPathNotFound, ENOENT}},
+      {"replacement in a directory that is not there",
+       [](Files& f, const TempDir& d) { f.openReplacement(4, d.file("nowhere/idx"), 12); },
+       {kPathNotFound, ENOENT}},
+      {"a record number below 1 has no system cause",
+       [](Files& f, const TempDir& d) {
+         f.openRandom(1, d.file("x"), 92, Access::ReadOnly);
+         f.readRecord(1, 0);
+       },
+       {kBadRecordNumber, 0}},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    Files files(recorder);
+    c.operation(files, dir);
+    EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{c.reported})) << c.what;
+  }
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(FilesTest, RemoveDeletesEveryCaseOfTheNameAndAMissingOneIsNoFailure) {
+  TempDir dir;
+  dir.write("korvel.idx", "a");
+  dir.write("KORVEL.IDX", "b");
+  dir.write("other", "c");
+  Recorder recorder;
+  Files files(recorder);
+  files.remove(dir.file("korvel.idx"));
+  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"other"});
+  files.remove(dir.file("korvel.idx"));
+  EXPECT_TRUE(recorder.faults.empty());
+  files.remove(dir.file("nowhere/korvel.idx"));
+  EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{{kPathNotFound, ENOENT}}));
+}
+
+}  // namespace
+}  // namespace korvel::test
