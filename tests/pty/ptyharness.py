@@ -44,9 +44,11 @@ def check(condition, message):
 class Run:
     """One run of the program in a pty."""
 
-    def __init__(self, korvel, before_start=""):
+    def __init__(self, korvel, before_start="", shell=None):
         """Starts `korvel`; `before_start` is shell text run first in the
-        same terminal (for example to leave text on the screen)."""
+        same terminal (for example to leave text on the screen); `shell`,
+        when given, is shell text that runs the program, with {k} standing
+        for it (as for run_plain)."""
         self.workdir = tempfile.mkdtemp(prefix="korvel-pty-")
         self._before = os.path.join(self.workdir, "stty.before")
         self._after = os.path.join(self.workdir, "stty.after")
@@ -59,7 +61,8 @@ class Run:
             b=shlex.quote(self._before),
             a=shlex.quote(self._after),
             pre=before_start,
-            k=shlex.quote(os.path.abspath(korvel)),
+            k=(shell.format(k=shlex.quote(os.path.abspath(korvel))) if shell
+               else shlex.quote(os.path.abspath(korvel))),
         )
         env = {
             "TERM": "xterm",

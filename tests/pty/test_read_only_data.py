@@ -8,13 +8,11 @@ such mount (the tests run as root, for whom permission bits do not stop a
 write)."""
 
 import os
-import select
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
@@ -61,8 +59,8 @@ def test_read_only_data_directory(korvel):
                   "(unshare -m and mount need the right to mount)")
             return
         path = data.encode()
-        ro_failure = ("Unknown Error Encountered.  Program Terminating.\r\n"
-                      "Read-only file system\r\n\r\nEnter <A>bort, or <R>etry")
+        ro_failure = ("Unknown Error Encountered.  Program Terminating.\n"
+                      "Read-only file system\n\nEnter <A>bort, or <R>etry")
         cases = [
             # (what, index there first, keys after the path, status, step shown, text expected)
             ("no index: the build cannot create one", False, b"\n\n5\na", 1, " 400 ",
@@ -84,13 +82,16 @@ def test_read_only_data_directory(korvel):
             before = snapshot(data)
             status, output, _ = h.run_plain(korvel, path + keys, timeout=10,
                                             shell=read_only(data))
-            text = h.plain_text(output)
+            # Compared line by line without trailing blanks, as the log of a
+            # run whose output is not a terminal holds it.
+            text = "\n".join(line.rstrip() for line in
+                              h.plain_text(output).replace("\r\n", "\n").split("\n"))
             h.check("not found" not in text,
                     "{}: INDIV2.DAT is there, yet it was not found:\n{}".format(what, text[-1500:]))
             h.check(status == status_wanted, "{}: expected the exit status {}, got {}:\n{}".format(
                 what, status_wanted, status, text[-1500:]))
             if step is not None:
-                h.check(step + "\r\n" + expected in text,
+                h.check(step.rstrip() + "\n" + expected in text,
                         "{}: expected the step{}and the report\n{}\nin:\n{}".format(
                             what, step, expected, text[-1500:]))
             else:
@@ -100,23 +101,6 @@ def test_read_only_data_directory(korvel):
                 what, sorted(before), h.files_in(data)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-
-
-def read_until(process, marker, timeout):
-    """Reads the program's output until `marker` shows; returns it all."""
-    output = b""
-    deadline = time.monotonic() + timeout
-    while marker not in h.plain_text(output):
-        left = deadline - time.monotonic()
-        h.check(left > 0, "expected {!r} within {} s; the output was:\n{}".format(
-            marker, timeout, h.plain_text(output)[-1500:]))
-        ready, _, _ = select.select([process.stdout], [], [], left)
-        if ready:
-            chunk = os.read(process.stdout.fileno(), 65536)
-            h.check(chunk != b"", "the program ended before {!r}:\n{}".format(
-                marker, h.plain_text(output)[-1500:]))
-            output += chunk
-    return output
 
 
 def test_erase_of_a_missing_index_on_a_read_only_directory(korvel):
@@ -134,29 +118,26 @@ def test_erase_of_a_missing_index_on_a_read_only_directory(korvel):
         index = os.path.join(data, "korvel.idx")
         status, _, _ = h.run_plain(korvel, data.encode() + b"\n\n4\nq", timeout=10)
         h.check(status == 0 and os.path.exists(index), "building the index first failed")
-        process = subprocess.Popen(
-            ["/bin/sh", "-c", read_only(data).format(k=shlex.quote(korvel))],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+        run = h.Run(korvel, shell=read_only(data))
         try:
             # The Ahnentafel chart to the screen, from the index as it is.
-            process.stdin.write(data.encode() + b"\nean")
-            process.stdin.flush()
-            read_until(process, "Do you wish", timeout=10)
+            run.send(data.encode() + b"\r")
+            run.wait_for_text("Use <E>xisting", timeout=10)
+            run.send(b"e")
+            run.wait_for_text("<D>escendant chart", timeout=10)
+            run.send(b"an")
+            run.wait_for_text("Do you wish", timeout=10)
             # Taken away behind the program's back (outside its read-only
             # view of the directory), then Quit and Erase.
             os.remove(index)
             before = snapshot(data)
-            process.stdin.write(b"qe")
-            process.stdin.close()
-            # With its input closed the program cannot wait for ever.
-            output = process.stdout.read()
-            status = process.wait(timeout=10)
+            run.send(b"q")
+            run.wait_for_text("Index file", timeout=10)
+            run.send(b"e")
+            status = run.wait_exit(timeout=10)
+            text = "\n".join(run.rows())
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        text = h.plain_text(output)
+            run.close()
         h.check(status == 0, "Erase should end the program normally, not with {}:\n{}".format(
             status, text[-1500:]))
         h.check("Unknown Error" not in text, "Erase gave a failure report:\n" + text[-1500:])
