@@ -19,6 +19,7 @@ int main() {
   FdByteSource input(0);
   FdOutput output(1);
   Screen screen(output, terminalRows());
+  terminal.attach(screen);
   screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
@@ -27,10 +28,15 @@ int main() {
   DevicePrinter printer(failure, KORVEL_PRINTER);
   Program program(console, files, printer);
   failure.attach(program);
+  if (const auto size = terminalSize()) {
+    program.startupNotice = smallTerminalNotice(size->columns, size->rows);
+  }
 
   const int status = runMainFlow(program);
 
   screen.resetTerminalColours();
+  // The shell's next prompt starts at column 1, however the program ended.
+  if (screen.column() != 1) screen.newLine();
   try {
     screen.flush();
   } catch (const ProgramEnd&) {

@@ -72,16 +72,25 @@ void Screen::flushIfDue() {
   if (nowMs() - lastFlushMs_ >= 40) flush();
 }
 
-void Screen::emitAttribute() {
-  if (termFg_ == fg_ && termBg_ == bg_) return;
+namespace {
+// The sequence that sets a DOS colour pair.
+void appendAttribute(std::string& out, int fg, int bg) {
   char seq[32];
-  const int fg = fg_ & 15;
-  const int bg = bg_ & 7;
+  fg &= 15;
+  bg &= 7;
   if (fg >= 8) {
     std::snprintf(seq, sizeof seq, "\x1b[0;1;%d;%dm", 90 + kAnsiOfDos[fg - 8], 40 + kAnsiOfDos[bg]);
   } else {
     std::snprintf(seq, sizeof seq, "\x1b[0;%d;%dm", 30 + kAnsiOfDos[fg], 40 + kAnsiOfDos[bg]);
   }
+  out.append(seq);
+}
+}  // namespace
+
+void Screen::emitAttribute() {
+  if (termFg_ == fg_ && termBg_ == bg_) return;
+  std::string seq;
+  appendAttribute(seq, fg_, bg_);
   emit(seq);
   termFg_ = fg_;
   termBg_ = bg_;
@@ -217,6 +226,42 @@ void Screen::eraseLeft() {
       Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   emit(" ");
   emitCursor();
+}
+
+void Screen::repaint() {
+  // What was gathered and not yet sent only brought the terminal up to the
+  // model: the whole model replaces it.
+  buffer_.clear();
+  appendAttribute(buffer_, 7, 0);  // light grey on black, the blank cell
+  buffer_.append("\x1b[H\x1b[2J");
+  int fg = 7;
+  int bg = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    // Blanks on black at the end of a row are what the clear left there.
+    int last = kColumns;
+    while (last >= 1 && cell(r, last).ch == ' ' && cell(r, last).bg == 0) --last;
+    if (last == 0) continue;
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "\x1b[%d;1H", r);
+    buffer_.append(seq);
+    for (int c = 1; c <= last; ++c) {
+      const Cell& cl = cell(r, c);
+      if (cl.fg != fg || cl.bg != bg) {
+        fg = cl.fg;
+        bg = cl.bg;
+        appendAttribute(buffer_, fg, bg);
+      }
+      if (cl.ch >= 32 && cl.ch < 127) {
+        buffer_.push_back(static_cast<char>(cl.ch));
+      } else {
+        appendGlyphUtf8(buffer_, cl.ch);
+      }
+    }
+  }
+  termFg_ = fg;
+  termBg_ = bg;
+  emitCursor();
+  emitAttribute();
 }
 
 void Screen::resetTerminalColours() {

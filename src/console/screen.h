@@ -97,6 +97,11 @@ class Screen {
   // ago, so that a long-running step (a spinner, a chart) shows progress
   // without a system call per line.
   void flushIfDue();
+  // Sends the terminal the whole screen model at the next flush: a clear,
+  // every row with its colours, then the cursor's position and the colour in
+  // force.  For a terminal whose screen someone else has written over (the
+  // program was suspended).
+  void repaint();
   // Sends the sequence that gives the terminal back its own colours.
   void resetTerminalColours();
 

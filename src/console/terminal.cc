@@ -26,21 +26,32 @@ struct termios gRaw;
 volatile std::sig_atomic_t gHaveSaved = 0;  // gSaved holds the settings to restore
 volatile std::sig_atomic_t gRawActive = 0;  // raw mode is (or may be) in force
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopAsked = 0;  // SIGTSTP has arrived
+volatile std::sig_atomic_t gContinued = 0;  // SIGCONT has arrived
+volatile std::sig_atomic_t gEnded = 0;      // the terminal has been given back for good
 bool gSessionStarted = false;
+// The rest is only touched by the main loop.
+Screen* gScreen = nullptr;
+// Whether the program has handed the terminal over for a suspend and not
+// yet taken it back (it was continued in the background).
+bool gHandedOver = false;
+// How many times typed input was thrown away on taking the terminal back.
+unsigned gInputFlushes = 0;
 std::terminate_handler gPreviousTerminate = nullptr;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Sets the terminal's settings, letting a background run do it without
 // being stopped by SIGTTOU, and retrying a drain cut short by a signal.
-void applySettings(const struct termios& settings) {
+// With TCSAFLUSH, whatever was typed and not yet read is thrown away.
+void applySettings(const struct termios& settings, int when = TCSADRAIN) {
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &old);
   bool done = false;
   for (int attempt = 0; attempt < 3 && !done; ++attempt) {
-    done = tcsetattr(kInputFd, TCSADRAIN, &settings) == 0 || errno != EINTR;
+    done = tcsetattr(kInputFd, when, &settings) == 0 || errno != EINTR;
   }
   if (!done) tcsetattr(kInputFd, TCSANOW, &settings);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -78,12 +89,14 @@ void onTerminatingSignal(int signal) {
 
 void onResize(int) { gResized = 1; }
 
+void onStopRequest(int) {
+  gStopAsked = 1;
+  gPendingJobControl = 1;
+}
+
 void onContinue(int) {
-  // Back from a stop: whoever had the terminal meanwhile may have changed
-  // its settings.
-  const int savedErrno = errno;
-  if (gRawActive) applySettings(gRaw);
-  errno = savedErrno;
+  gContinued = 1;
+  gPendingJobControl = 1;
 }
 
 void onTerminate() {
@@ -105,11 +118,102 @@ void installHandler(int signal, void (*handler)(int), int flags, bool keepIgnore
 }
 
 void installSignalHandlers() {
-  // No SA_RESTART: a terminating signal must interrupt the wait for a key.
+  // No SA_RESTART: a terminating signal or a suspend must interrupt the wait
+  // for a key.
   for (int signal : kTerminatingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  installHandler(SIGTSTP, onStopRequest, 0, true);
   installHandler(SIGWINCH, onResize, SA_RESTART, false);
   installHandler(SIGCONT, onContinue, SA_RESTART, false);
   signal(SIGPIPE, SIG_IGN);
+}
+
+// The terminal the program runs in: standard input when it is one, else
+// standard output; -1 when neither is a terminal.
+int terminalFd() {
+  if (isatty(kInputFd)) return kInputFd;
+  if (isatty(kOutputFd)) return kOutputFd;
+  return -1;
+}
+
+// Whether the program's process group owns the terminal (it is the
+// foreground job), or there is no terminal to own.
+bool ownsTerminal() {
+  const int fd = terminalFd();
+  return fd < 0 || tcgetpgrp(fd) == getpgrp();
+}
+
+// Takes the terminal back after a stop (ours or one from outside): raw mode
+// again, with what was typed meanwhile thrown away (it was typed to the
+// shell), and the whole screen drawn anew from the screen model, since
+// whoever had the terminal meanwhile has written over it.  A program
+// continued in the background leaves the terminal alone and waits for the
+// SIGCONT that brings it to the foreground.
+void takeTerminalBack() {
+  if (gEnded || !ownsTerminal()) return;
+  gHandedOver = false;
+  if (gHaveSaved) {
+    gRawActive = 1;
+    applySettings(gRaw, TCSAFLUSH);
+    ++gInputFlushes;
+  }
+  if (gScreen != nullptr && isatty(kOutputFd)) {
+    gScreen->repaint();
+    gScreen->flush();
+  }
+}
+
+// Ctrl-Z: the terminal goes back as it was found (its own colours, the
+// cursor at the start of a line, the saved settings), then the program
+// stops as any job does; when it is continued, it takes the terminal back.
+void suspendHere() {
+  if (gEnded) return;
+  if (!gHandedOver) {
+    if (gScreen != nullptr) {
+      gScreen->flush();  // the terminal shows the whole screen while stopped
+      if (isatty(kOutputFd)) {
+        static constexpr char kReset[] = "\x1b[0m\r\n";
+        // The line end only when the cursor stands inside a line.
+        const size_t length = gScreen->column() == 1 ? 4 : sizeof kReset - 1;
+        writeQuietly(kReset, length);
+      }
+    }
+    if (gRawActive) {
+      gRawActive = 0;
+      applySettings(gSaved);
+    }
+    gHandedOver = true;
+  }
+  struct sigaction stop = {};
+  struct sigaction ours = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // returns when continued (at once in an orphaned process group)
+  sigaction(SIGTSTP, &ours, nullptr);
+  gContinued = 0;  // our own SIGCONT: taken care of here
+  takeTerminalBack();
+}
+
+// Acts on the job-control signals, in the main loop (never inside a write
+// to the screen's output).
+void onJobControl() {
+  static bool busy = false;
+  if (busy) return;  // the screen flushes of a suspend or a redraw
+  struct Busy {
+    Busy() { busy = true; }
+    ~Busy() { busy = false; }
+  } guard;
+  while (gPendingJobControl != 0) {
+    gPendingJobControl = 0;
+    if (gStopAsked) {
+      gStopAsked = 0;
+      gContinued = 0;
+      suspendHere();
+    } else if (gContinued) {
+      gContinued = 0;
+      takeTerminalBack();
+    }
+  }
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
@@ -121,6 +225,11 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 int FdByteSource::readByte(int timeoutMs) {
+  if (fd_ == kInputFd && flushesSeen_ != gInputFlushes) {
+    // Typed before a suspend: thrown away with the terminal's own queue.
+    flushesSeen_ = gInputFlushes;
+    next_ = filled_ = 0;
+  }
   if (next_ < filled_) return buffer_[next_++];
   if (ended_) return kEnd;
   const auto deadline =
@@ -141,6 +250,7 @@ int FdByteSource::readByte(int timeoutMs) {
       ended_ = true;  // standard input is closed
       return kEnd;
     }
+    flushesSeen_ = gInputFlushes;  // what comes now was typed after any flush
     const ssize_t n = ::read(fd_, buffer_, kBufferSize);
     if (n > 0) {
       filled_ = static_cast<size_t>(n);
@@ -193,8 +303,7 @@ TerminalSession::TerminalSession() {
     gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     gRaw.c_lflag |= ISIG;  // Ctrl-C ends the program, as Ctrl-Break did
     gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    gRaw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    gRaw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    // The suspend (Ctrl-Z) and quit (Ctrl-\) characters stay as they were.
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
     gHaveSaved = 1;
@@ -203,6 +312,7 @@ TerminalSession::TerminalSession() {
     gSessionStarted = true;
     std::atexit(onExit);
     gPreviousTerminate = std::set_terminate(onTerminate);
+    setJobControlHandler(onJobControl);
   }
   installSignalHandlers();
   if (gHaveSaved) {
@@ -211,11 +321,17 @@ TerminalSession::TerminalSession() {
   }
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+  gScreen = nullptr;
+}
+
+void TerminalSession::attach(Screen& screen) { gScreen = &screen; }
 
 bool TerminalSession::isTerminal() const { return gRawActive != 0; }
 
 void TerminalSession::restore() {
+  gEnded = 1;
   if (!gRawActive) return;
   gRawActive = 0;
   applySettings(gSaved);
@@ -227,6 +343,15 @@ int terminalRows() {
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   }
   return Screen::kDefaultRows;
+}
+
+std::optional<TerminalSize> terminalSize() {
+  if (!isatty(kInputFd) || !isatty(kOutputFd)) return std::nullopt;
+  struct winsize size = {};
+  if (ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 bool terminalResized() {
