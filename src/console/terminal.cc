@@ -118,12 +118,14 @@ void installHandler(int signal, void (*handler)(int), int flags, bool keepIgnore
 }
 
 void installSignalHandlers() {
-  // No SA_RESTART: a terminating signal or a suspend must interrupt the wait
-  // for a key.
+  // No SA_RESTART: a terminating signal, a suspend or a continue must
+  // interrupt the wait for a key (a continue also the read of a program
+  // stopped by SIGTTIN in the background, which must not go on reading in
+  // the shell's line mode).
   for (int signal : kTerminatingSignals) installHandler(signal, onTerminatingSignal, 0, true);
   installHandler(SIGTSTP, onStopRequest, 0, true);
+  installHandler(SIGCONT, onContinue, 0, false);
   installHandler(SIGWINCH, onResize, SA_RESTART, false);
-  installHandler(SIGCONT, onContinue, SA_RESTART, false);
   signal(SIGPIPE, SIG_IGN);
 }
 

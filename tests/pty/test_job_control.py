@@ -6,7 +6,8 @@ colours.  `fg` resumes it: raw mode again, the screen drawn anew exactly as
 it was (the shell's lines are gone), and the dialogue goes on where it
 waited, with what was typed so far on the line kept and nothing typed to the
 shell taken as the program's input.  A stop from outside (SIGSTOP) and a
-continue are met the same way.  During a long chart, with no wait for a key,
+continue are met the same way, and so is a job continued in the background
+(bg) and brought back later.  During a long chart, with no wait for a key,
 Ctrl-Z stops the program at once and `fg` lets the chart run to its end."""
 
 import os
@@ -45,10 +46,13 @@ def stop_from_outside(run, pid):
 
 
 def test_suspend_and_resume_at_a_typed_line(korvel):
-    for how, stop, own_colours in (
-            ("Ctrl-Z", stop_by_ctrl_z, True),
+    for how, stop, own_colours, meanwhile in (
+            ("Ctrl-Z", stop_by_ctrl_z, True, []),
             # The program cannot act on SIGSTOP; only the resume is its own.
-            ("SIGSTOP from outside", stop_from_outside, False)):
+            ("SIGSTOP from outside", stop_from_outside, False, []),
+            # Continued in the background it leaves the terminal to the
+            # shell (and stops again when it reads from it).
+            ("Ctrl-Z, then bg", stop_by_ctrl_z, True, ["bg"])):
         run = h.ShellRun()
         try:
             data = h.make_data_dir(run.workdir)
@@ -79,7 +83,12 @@ def test_suspend_and_resume_at_a_typed_line(korvel):
             h.check(during == before,
                     "{}: the terminal's settings while the program is stopped differ from "
                     "those before it:\n  before: {}\n  during: {}".format(how, before, during))
+            for command in meanwhile:
+                run.command(command)
             run.command("echo typed to the shell")
+            h.check(run.find("typed to the shell") is not None,
+                    "{}: the shell should have had the line typed to it:\n{}".format(
+                        how, run.dump()))
 
             # "XYZ" is typed before the shell has resumed the program: it
             # belongs to the time the program was stopped.
