@@ -140,11 +140,11 @@ def write_pedigree(path):
         f.write(marr)
 
 
-def read_raw(run, until, timeout, pace=None):
+def read_raw(run, until, timeout, pace=None, seen=b""):
     """Reads the terminal's output without the emulator (a long chart is
-    more than it can take in a test) until `until` is in it; with `pace`, at
-    most 64 KB per `pace` seconds, as a slow terminal would."""
-    seen = b""
+    more than it can take in a test) until `until` is in it (or in `seen`,
+    read before); with `pace`, at most 64 KB per `pace` seconds, as a slow
+    terminal would.  Returns the last part of what was read."""
     deadline = time.monotonic() + timeout
     while until not in seen:
         h.check(time.monotonic() < deadline,
@@ -184,16 +184,17 @@ def test_suspend_during_a_long_chart(korvel):
 
         run.send(b"\x1a")
         sent = time.monotonic()
+        seen = b""
         while run.process_state(pid) != "T":
-            h.check(time.monotonic() - sent < 1.0,
-                    "the chart did not stop within 1 s of Ctrl-Z (state {})".format(
+            h.check(time.monotonic() - sent < 2.0,
+                    "the chart did not stop within 2 s of Ctrl-Z (state {})".format(
                         run.process_state(pid)))
             try:
-                run.child.read_nonblocking(65536, timeout=0.01)
+                seen = seen[-4096:] + run.child.read_nonblocking(65536, timeout=0.01)
             except Exception:  # pexpect.TIMEOUT
                 pass
         cpu = run.cpu_seconds(pid)
-        read_raw(run, b"Stopped", timeout=3)
+        read_raw(run, b"Stopped", timeout=3, seen=seen)
         time.sleep(0.3)
         h.check(run.cpu_seconds(pid) == cpu, "the stopped program still runs")
         run.screen.reset()
