@@ -20,6 +20,7 @@ int main() {
   FdOutput output(1);
   Screen screen(output, terminalRows(),
                 outputIsTerminal() ? Screen::Kind::kTerminal : Screen::Kind::kTranscript);
+  terminal.attach(screen);
   screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
@@ -28,9 +29,14 @@ int main() {
   DevicePrinter printer(failure, KORVEL_PRINTER);
   Program program(console, files, printer);
   failure.attach(program);
+  if (const auto size = terminalSize()) {
+    program.startupNotice = smallTerminalNotice(size->columns, size->rows);
+  }
 
   const int status = runMainFlow(program);
 
+  // The shell's next prompt starts at column 1, however the program ended.
+  if (screen.column() != 1) screen.newLine();
   screen.finish();
   try {
     screen.flush();

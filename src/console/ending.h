@@ -23,10 +23,25 @@ struct ProgramEnd {
 // number, so reading it anywhere is safe.
 extern volatile std::sig_atomic_t gPendingSignal;
 
-// Throws ProgramEnd{128 + signal} when a terminating signal has arrived.
-// Called wherever the program may run for long without waiting for a key:
-// screen writes, record reads and writes.
+// Set (to 1) by the job-control handlers of the real terminal: a suspend
+// has been asked for (SIGTSTP, Ctrl-Z) or the program has been continued
+// after a stop (SIGCONT); 0 while neither has happened.
+extern volatile std::sig_atomic_t gPendingJobControl;
+
+// What the program does about gPendingJobControl: installed once by the
+// terminal session (it suspends the program, or takes the terminal back and
+// redraws the screen); without a session it only clears the flag.  Never
+// called from inside an Output::write, so the screen may be flushed from it.
+using JobControlHandler = void (*)();
+void setJobControlHandler(JobControlHandler handler);
+void handleJobControl();
+
+// Acts on a pending suspend or continue, then throws ProgramEnd{128 + signal}
+// when a terminating signal has arrived.  Called wherever the program may run
+// for long without waiting for a key: screen flushes, record reads and
+// writes, and the wait for a key.
 inline void checkInterrupt() {
+  if (gPendingJobControl != 0) handleJobControl();
   if (gPendingSignal != 0) throw ProgramEnd{128 + static_cast<int>(gPendingSignal)};
 }
 

@@ -35,6 +35,10 @@ int64_t nowUs() {
 
 int64_t nowMs() { return nowUs() / 1000; }
 
+// How long the end of the run waits at most for a terminal to take its last
+// bytes.
+constexpr int kEndWaitMs = 2000;
+
 // Byte 0 shows as a blank too.
 bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
@@ -296,6 +300,10 @@ void Screen::resetTerminalColours() {
 
 void Screen::finish() {
   if (kind_ == Kind::kTerminal) {
+    // The terminal is shown the last screen and gets its colours back also
+    // when a signal ends the run: the colours must not stay the program's.
+    ending_ = true;
+    endDeadlineUs_ = nowUs() + kEndWaitMs * int64_t{1000};
     resetTerminalColours();
     return;
   }
@@ -328,7 +336,7 @@ void Screen::deliverLive() {
     const size_t n = out_.tryWrite(std::string_view(buffer_).substr(done));
     done += n;
     if (done >= buffer_.size()) break;
-    if (gPendingSignal != 0) break;  // the program ends: the rest can go
+    if (gPendingSignal != 0 && !ending_) break;  // the program ends: the rest can go
     const int64_t leftUs = kCatchUpBudgetMs * int64_t{1000} - waitedUs_;
     if (leftUs > 0) {
       const int64_t start = nowUs();
@@ -354,11 +362,22 @@ bool Screen::send(std::string& bytes, bool wait) {
   while (done < bytes.size()) {
     done += out_.tryWrite(std::string_view(bytes).substr(done));
     if (done >= bytes.size()) break;
-    if (gPendingSignal != 0) {
+    if (gPendingSignal != 0 && !ending_) {
       done = bytes.size();
       break;
     }
     if (!wait) break;
+    if (ending_) {
+      // The last bytes of the run: a terminal that takes nothing for a
+      // while does not keep the program from ending.
+      const int64_t leftUs = endDeadlineUs_ - nowUs();
+      if (leftUs <= 0) {
+        done = bytes.size();
+        break;
+      }
+      out_.waitWritable(static_cast<int>((leftUs + 999) / 1000));
+      continue;
+    }
     out_.waitWritable(-1);
   }
   bytes.erase(0, done);

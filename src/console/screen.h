@@ -215,6 +215,10 @@ class Screen {
   // out) shown*_, rows in order from the top.
   bool live_ = true;
   bool repaintWanted_ = false;
+  // Set by finish(): what is left to send goes out even when a signal ends
+  // the program, waiting for the terminal until endDeadlineUs_ at most.
+  bool ending_ = false;
+  int64_t endDeadlineUs_ = 0;
   std::string pending_;
   std::vector<uint8_t> shownChars_;
   std::vector<uint8_t> shownAttrs_;

@@ -30,21 +30,33 @@ volatile std::sig_atomic_t gResized = 0;
 // Standard output's file status flags while FdOutput::tryWrite has made it
 // non-blocking; -1 when they are as found.
 volatile std::sig_atomic_t gOutputFlags = -1;
+volatile std::sig_atomic_t gStopAsked = 0;  // SIGTSTP has arrived
+volatile std::sig_atomic_t gContinued = 0;  // SIGCONT has arrived
+volatile std::sig_atomic_t gEnded = 0;      // the terminal has been given back for good
+volatile std::sig_atomic_t gOutputTty = 0;  // standard output is a terminal
 bool gSessionStarted = false;
+// The rest is only touched by the main loop.
+Screen* gScreen = nullptr;
+// Whether the program has handed the terminal over for a suspend and not
+// yet taken it back (it was continued in the background).
+bool gHandedOver = false;
+// How many times typed input was thrown away on taking the terminal back.
+unsigned gInputFlushes = 0;
 std::terminate_handler gPreviousTerminate = nullptr;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Sets the terminal's settings, letting a background run do it without
 // being stopped by SIGTTOU, and retrying a drain cut short by a signal.
-void applySettings(const struct termios& settings) {
+// With TCSAFLUSH, whatever was typed and not yet read is thrown away.
+void applySettings(const struct termios& settings, int when = TCSADRAIN) {
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &old);
   bool done = false;
   for (int attempt = 0; attempt < 3 && !done; ++attempt) {
-    done = tcsetattr(kInputFd, TCSADRAIN, &settings) == 0 || errno != EINTR;
+    done = tcsetattr(kInputFd, when, &settings) == 0 || errno != EINTR;
   }
   if (!done) tcsetattr(kInputFd, TCSANOW, &settings);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -64,7 +76,8 @@ void writeQuietly(const char* text, size_t length) {
 // The way out when the program cannot end through ProgramEnd: the terminal's
 // own colours, a visible cursor, a fresh line and the saved settings.
 void restoreInHaste() {
-  if (gRawActive) {
+  // A log on standard output gets no control sequences.
+  if (gRawActive && gOutputTty) {
     static constexpr char kReset[] = "\x1b[0m\x1b[?25h\r\n";
     writeQuietly(kReset, sizeof kReset - 1);
   }
@@ -82,12 +95,14 @@ void onTerminatingSignal(int signal) {
 
 void onResize(int) { gResized = 1; }
 
+void onStopRequest(int) {
+  gStopAsked = 1;
+  gPendingJobControl = 1;
+}
+
 void onContinue(int) {
-  // Back from a stop: whoever had the terminal meanwhile may have changed
-  // its settings.
-  const int savedErrno = errno;
-  if (gRawActive) applySettings(gRaw);
-  errno = savedErrno;
+  gContinued = 1;
+  gPendingJobControl = 1;
 }
 
 void onTerminate() {
@@ -109,14 +124,107 @@ void installHandler(int signal, void (*handler)(int), int flags, bool keepIgnore
 }
 
 void installSignalHandlers() {
-  // No SA_RESTART: a terminating signal must interrupt the wait for a key.
+  // No SA_RESTART: a terminating signal, a suspend or a continue must
+  // interrupt the wait for a key (a continue also the read of a program
+  // stopped by SIGTTIN in the background, which must not go on reading in
+  // the shell's line mode).
   for (int signal : kTerminatingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  installHandler(SIGTSTP, onStopRequest, 0, true);
+  installHandler(SIGCONT, onContinue, 0, false);
   installHandler(SIGWINCH, onResize, SA_RESTART, false);
-  installHandler(SIGCONT, onContinue, SA_RESTART, false);
   signal(SIGPIPE, SIG_IGN);
   // A write beyond the file-size limit fails (EFBIG) as on a full disk, and
   // goes to the failure report, instead of killing the program.
   signal(SIGXFSZ, SIG_IGN);
+}
+
+// The terminal the program runs in: standard input when it is one, else
+// standard output; -1 when neither is a terminal.
+int terminalFd() {
+  if (isatty(kInputFd)) return kInputFd;
+  if (isatty(kOutputFd)) return kOutputFd;
+  return -1;
+}
+
+// Whether the program's process group owns the terminal (it is the
+// foreground job), or there is no terminal to own.
+bool ownsTerminal() {
+  const int fd = terminalFd();
+  return fd < 0 || tcgetpgrp(fd) == getpgrp();
+}
+
+// Takes the terminal back after a stop (ours or one from outside): raw mode
+// again, with what was typed meanwhile thrown away (it was typed to the
+// shell), and the whole screen drawn anew from the screen model, since
+// whoever had the terminal meanwhile has written over it.  A program
+// continued in the background leaves the terminal alone and waits for the
+// SIGCONT that brings it to the foreground.
+void takeTerminalBack() {
+  if (gEnded || !ownsTerminal()) return;
+  gHandedOver = false;
+  if (gHaveSaved) {
+    gRawActive = 1;
+    applySettings(gRaw, TCSAFLUSH);
+    ++gInputFlushes;
+  }
+  if (gScreen != nullptr && isatty(kOutputFd)) {
+    gScreen->repaint();
+    gScreen->flush();
+  }
+}
+
+// Ctrl-Z: the terminal goes back as it was found (its own colours, the
+// cursor at the start of a line, the saved settings), then the program
+// stops as any job does; when it is continued, it takes the terminal back.
+void suspendHere() {
+  if (gEnded) return;
+  if (!gHandedOver) {
+    if (gScreen != nullptr) {
+      gScreen->flush();  // the terminal shows the whole screen while stopped
+      if (isatty(kOutputFd)) {
+        static constexpr char kReset[] = "\x1b[0m\r\n";
+        // The line end only when the cursor stands inside a line.
+        const size_t length = gScreen->column() == 1 ? 4 : sizeof kReset - 1;
+        writeQuietly(kReset, length);
+      }
+    }
+    if (gRawActive) {
+      gRawActive = 0;
+      applySettings(gSaved);
+    }
+    gHandedOver = true;
+  }
+  struct sigaction stop = {};
+  struct sigaction ours = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);  // returns when continued (at once in an orphaned process group)
+  sigaction(SIGTSTP, &ours, nullptr);
+  gContinued = 0;  // our own SIGCONT: taken care of here
+  takeTerminalBack();
+}
+
+// Acts on the job-control signals, in the main loop (never inside a write
+// to the screen's output).
+void onJobControl() {
+  static bool busy = false;
+  if (busy) return;  // the screen flushes of a suspend or a redraw
+  struct Busy {
+    Busy() { busy = true; }
+    ~Busy() { busy = false; }
+  } guard;
+  while (gPendingJobControl != 0) {
+    gPendingJobControl = 0;
+    if (gStopAsked) {
+      gStopAsked = 0;
+      gContinued = 0;
+      suspendHere();
+    } else if (gContinued) {
+      gContinued = 0;
+      takeTerminalBack();
+    }
+  }
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
@@ -128,6 +236,11 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 int FdByteSource::readByte(int timeoutMs) {
+  if (fd_ == kInputFd && flushesSeen_ != gInputFlushes) {
+    // Typed before a suspend: thrown away with the terminal's own queue.
+    flushesSeen_ = gInputFlushes;
+    next_ = filled_ = 0;
+  }
   if (next_ < filled_) return buffer_[next_++];
   if (ended_) return kEnd;
   const auto deadline =
@@ -148,6 +261,7 @@ int FdByteSource::readByte(int timeoutMs) {
       ended_ = true;  // standard input is closed
       return kEnd;
     }
+    flushesSeen_ = gInputFlushes;  // what comes now was typed after any flush
     const ssize_t n = ::read(fd_, buffer_, kBufferSize);
     if (n > 0) {
       filled_ = static_cast<size_t>(n);
@@ -227,14 +341,14 @@ bool FdOutput::waitWritable(int timeoutMs) {
 }
 
 TerminalSession::TerminalSession() {
+  gOutputTty = isatty(kOutputFd) ? 1 : 0;
   if (isatty(kInputFd) && tcgetattr(kInputFd, &gSaved) == 0) {
     gRaw = gSaved;
     gRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
     gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     gRaw.c_lflag |= ISIG;  // Ctrl-C ends the program, as Ctrl-Break did
     gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    gRaw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    gRaw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    // The suspend (Ctrl-Z) and quit (Ctrl-\) characters stay as they were.
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
     gHaveSaved = 1;
@@ -243,6 +357,7 @@ TerminalSession::TerminalSession() {
     gSessionStarted = true;
     std::atexit(onExit);
     gPreviousTerminate = std::set_terminate(onTerminate);
+    setJobControlHandler(onJobControl);
   }
   installSignalHandlers();
   if (gHaveSaved) {
@@ -251,7 +366,12 @@ TerminalSession::TerminalSession() {
   }
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+  gScreen = nullptr;
+}
+
+void TerminalSession::attach(Screen& screen) { gScreen = &screen; }
 
 bool TerminalSession::isTerminal() const { return gRawActive != 0; }
 
@@ -261,6 +381,7 @@ void TerminalSession::restore() {
     fcntl(kOutputFd, F_SETFL, flags);
     gOutputFlags = -1;
   }
+  gEnded = 1;
   if (!gRawActive) return;
   gRawActive = 0;
   applySettings(gSaved);
@@ -274,6 +395,15 @@ int terminalRows() {
     if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
   }
   return Screen::kDefaultRows;
+}
+
+std::optional<TerminalSize> terminalSize() {
+  if (!isatty(kInputFd) || !isatty(kOutputFd)) return std::nullopt;
+  struct winsize size = {};
+  if (ioctl(kOutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 bool terminalResized() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "console/keys.h"
@@ -17,9 +18,12 @@ namespace korvel {
 
 // Bytes from a file descriptor (standard input by default).  Waiting blocks
 // in poll(2); a signal that interrupts the wait is looked at through
-// checkInterrupt() (which throws ProgramEnd for a terminating signal), other
-// signals resume the wait.  End of file, a hung-up terminal (EIO) and any
-// other read error are the end of input, and stay so.
+// checkInterrupt() (which throws ProgramEnd for a terminating signal and
+// suspends the program for Ctrl-Z), other signals resume the wait.  End of
+// file, a hung-up terminal (EIO) and any other read error are the end of
+// input, and stay so.  Bytes of standard input read but not yet taken are
+// thrown away when the terminal is taken back after a suspend, as the
+// terminal throws away its own.
 class FdByteSource : public ByteSource {
  public:
   explicit FdByteSource(int fd = 0) : fd_(fd) {}
@@ -33,6 +37,7 @@ class FdByteSource : public ByteSource {
   size_t next_ = 0;
   size_t filled_ = 0;
   bool ended_ = false;
+  unsigned flushesSeen_ = 0;
 };
 
 // Bytes to a file descriptor (standard output by default), each write
@@ -63,12 +68,19 @@ class FdOutput : public Output {
 // can still be stopped.  SIGPIPE is ignored.  A signal that was ignored when
 // the program started stays ignored.
 //
+// Job control: SIGTSTP (Ctrl-Z) and SIGCONT only set flags; at the next
+// checkInterrupt() (every wait for a key, every screen flush, so within a
+// few hundredths of a second in a chart too) the program gives the terminal
+// back as it found it and stops itself.  When it is continued in the
+// foreground, after its own suspend or a SIGSTOP from outside, it enters raw
+// mode again (throwing away what was typed meanwhile) and redraws the
+// attached screen from its model; the dialogue goes on where it waited.
+//
 // When standard input is a terminal, its settings are saved and raw mode is
-// entered: no echo, no line editing, no flow control, CR not turned into LF,
-// the suspend and quit characters disabled; Ctrl-C still raises SIGINT.  The
-// saved settings are put back by restore(), which the destructor, exit(),
-// the terminate handler (an uncaught exception) and the second signal all
-// call.
+// entered: no echo, no line editing, no flow control, CR not turned into LF;
+// Ctrl-C, Ctrl-\ and Ctrl-Z still raise their signals.  The saved settings
+// are put back by restore(), which the destructor, exit(), the terminate
+// handler (an uncaught exception) and the second signal all call.
 class TerminalSession {
  public:
   TerminalSession();
@@ -78,6 +90,10 @@ class TerminalSession {
 
   // Whether standard input is a terminal (and raw mode is in force).
   bool isTerminal() const;
+
+  // The screen to redraw when the program is continued after a stop.  It
+  // must live until restore() has been called.
+  void attach(Screen& screen);
 
   // Puts the saved terminal settings back, and standard output's file
   // flags when a write has left them changed.  Safe to call any number of
@@ -92,6 +108,15 @@ bool outputIsTerminal();
 // The terminal's height in rows (from standard output, else standard input);
 // Screen::kDefaultRows when it is unknown or 0.
 int terminalRows();
+
+struct TerminalSize {
+  int columns;
+  int rows;
+};
+
+// The size of the terminal, when standard input and standard output are both
+// a terminal and it reports a size; nothing otherwise.
+std::optional<TerminalSize> terminalSize();
 
 // Whether the terminal has been resized since the last call (SIGWINCH).
 bool terminalResized();

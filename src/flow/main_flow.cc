@@ -13,6 +13,20 @@ namespace korvel {
 const char* const kVersionLine = "Version 1.0  22 Dec 2026";
 const char* const kMakerLine = "Charts from PAF 2 data files - KORVEL team";
 
+std::string smallTerminalNotice(int columns, int rows) {
+  if (columns >= Screen::kColumns && rows >= Screen::kDefaultRows) return {};
+  return "Terminal is " + std::to_string(columns) + " x " + std::to_string(rows) + "; KORVEL needs " +
+         std::to_string(Screen::kColumns) + " x " + std::to_string(Screen::kDefaultRows) +
+         ". Press any key.";
+}
+
+void showStartupNotice(Program& p) {
+  Console& c = p.console;
+  c.clear();
+  c.write(p.startupNotice);
+  c.waitKey();
+}
+
 void startProgram(Program& p) {
   Console& c = p.console;
   p.step(step::kTitle);
@@ -167,6 +181,7 @@ void closeDown(Program& p) {
 int runMainFlow(Program& p) {
   int status = kExitNormal;
   try {
+    if (!p.startupNotice.empty()) showStartupNotice(p);
     startProgram(p);
     FlowStep next = FlowStep::NewDataPath;
     for (;;) {

@@ -2,6 +2,8 @@
 // chart menu and the restart dialogue, for as long as the user goes on.
 #pragma once
 
+#include <string>
+
 #include "flow/program.h"
 
 namespace korvel {
@@ -20,6 +22,13 @@ enum class FlowStep {
 // Runs the program from its start to its end and returns the exit status.
 // Files are closed when it returns; the terminal is the caller's.
 int runMainFlow(Program& p);
+
+// The line shown before the title when the terminal is smaller than the
+// 80 x 25 screen the dialogues are laid out for ("Terminal is 60 x 20;
+// KORVEL needs 80 x 25. Press any key."); empty when it is not smaller.
+std::string smallTerminalNotice(int columns, int rows);
+// Shows p.startupNotice alone on the screen and waits for a key.
+void showStartupNotice(Program& p);
 
 // The start-up steps: clear, close all files, the three title lines.
 void startProgram(Program& p);

@@ -68,6 +68,10 @@ struct Program {
   int printerLineCount = 0;
   // Title of the lookup screen: "Ancestor" or "Descendant".
   std::string roleWord;
+
+  // A line to show, and a key to wait for, before the title (a terminal too
+  // small for the screen); empty for none.
+  std::string startupNotice;
 };
 
 }  // namespace korvel

@@ -124,5 +124,47 @@ TEST(StartupTest, FileNamesMatchIgnoringCase) {
   EXPECT_FALSE(dir.exists("indiv2.dat"));
 }
 
+TEST(StartupTest, NoticeForASmallTerminal) {
+  struct Case {
+    int columns, rows;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {80, 25, ""},
+      {132, 50, ""},
+      {79, 25, "Terminal is 79 x 25; KORVEL needs 80 x 25. Press any key."},
+      {80, 24, "Terminal is 80 x 24; KORVEL needs 80 x 25. Press any key."},
+      {60, 20, "Terminal is 60 x 20; KORVEL needs 80 x 25. Press any key."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(smallTerminalNotice(c.columns, c.rows), c.notice) << c.columns << " x " << c.rows;
+  }
+}
+
+TEST(StartupTest, TheNoticeWaitsForAKeyBeforeTheTitle) {
+  TempDir dir;
+  Harness h;
+  h.program.startupNotice = smallTerminalNotice(60, 20);
+  int waits = 0;
+  std::string atTheKey;
+  h.input.onStarved = [&] {
+    ++waits;
+    if (waits == 1) {
+      // The first wait: the notice alone on the screen, before the title.
+      atTheKey = h.screenText();
+      h.key("x");  // any key goes on, and is not typed into the path
+    } else if (waits == 2) {
+      h.line(dir.path());
+    }
+  };
+  // The input ends at the Re-enter choice.
+  EXPECT_EQ(h.run(), kExitEndOfInput);
+  EXPECT_EQ(atTheKey, h.program.startupNotice);
+  EXPECT_EQ(h.row(1), std::string(34, ' ') + "KORVEL.EXE");
+  EXPECT_EQ(rowWith(h, "Terminal is"), 0);
+  EXPECT_EQ(h.program.dataPath, dir.path());
+  EXPECT_GT(rowWith(h, "PAF data not found in "), 0) << h.screenText();
+}
+
 }  // namespace
 }  // namespace korvel::test

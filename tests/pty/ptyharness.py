@@ -52,11 +52,11 @@ class Run:
         self.workdir = tempfile.mkdtemp(prefix="korvel-pty-")
         self._before = os.path.join(self.workdir, "stty.before")
         self._after = os.path.join(self.workdir, "stty.after")
-        # A trapped SIGINT (not an ignored one, which the program would
-        # inherit) keeps the wrapper alive after Ctrl-C to record the
-        # settings.
+        # A trapped SIGINT and SIGQUIT (not ignored ones, which the program
+        # would inherit) keep the wrapper alive after Ctrl-C or Ctrl-\ to
+        # record the settings.
         script = (
-            "trap : INT; stty -g > {b}; {pre}\n"
+            "trap : INT QUIT; stty -g > {b}; {pre}\n"
             "{k}; status=$?; stty -g > {a}; exit $status").format(
             b=shlex.quote(self._before),
             a=shlex.quote(self._after),
@@ -258,6 +258,66 @@ class Run:
         if self.child.isalive():
             self.child.close(force=True)
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+class ShellRun(Run):
+    """An interactive shell with job control (bash) in the pty, 80x25 as for
+    Run; the test types its commands, the program among them, as a user
+    would.  The shell's prompt is PROMPT."""
+
+    PROMPT = "korvel-test$ "
+
+    def __init__(self):  # pylint: disable=super-init-not-called
+        self.workdir = tempfile.mkdtemp(prefix="korvel-pty-")
+        env = {
+            "TERM": "xterm",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.workdir,
+            "PS1": self.PROMPT,
+            "HISTFILE": "/dev/null",
+            "INPUTRC": "/dev/null",
+        }
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self._stream = pyte.ByteStream(self.screen)
+        self.child = pexpect.spawn(
+            "/bin/bash", ["--norc", "--noprofile", "-i"], dimensions=(ROWS, COLUMNS), env=env,
+            cwd=self.workdir)
+        self._eof = False
+        self.status = None
+        self.received = bytearray()
+        self.wait_for_prompt()
+
+    def prompts(self):
+        return sum(line.count(self.PROMPT.strip()) for line in self.screen.display)
+
+    def wait_for_prompt(self, timeout=5):
+        """Waits until the shell's prompt stands at the cursor's row."""
+        self.wait_until(
+            lambda: self.row(self.cursor()[0]).rstrip().endswith(self.PROMPT.strip()),
+            timeout, "the shell's prompt")
+
+    def command(self, text, timeout=5):
+        """Types a shell command and Enter, and waits for the next prompt."""
+        self.send(text.encode() + b"\r")
+        self.settle(0.1)
+        self.wait_for_prompt(timeout)
+
+    def file_text(self, name):
+        with open(os.path.join(self.workdir, name)) as f:
+            return f.read().strip()
+
+    def settings_now(self, name):
+        """The terminal's settings as the shell's commands find them (stty -g),
+        through a file in the work directory."""
+        self.command("stty -g > " + name)
+        return self.file_text(name)
+
+    def process_state(self, pid):
+        """The one-letter state of a process (R, S, T for stopped, ...)."""
+        with open("/proc/{}/stat".format(pid)) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
 
 
 def make_data_dir(parent, name="data"):

@@ -2,10 +2,12 @@
 choice after the not-found notice, keys that the terminal sends as escape
 sequences (arrows, function keys, Alt+letter) are one extended key each and
 choose nothing, even those whose last byte is a choice letter (F2 is ESC O Q,
-F3 is ESC O R, Alt+Q is ESC q); so do digits, the blank, Enter and the
-control keys that would suspend or quit a program or stop its output.  Nothing is echoed.  Then
-Q leads on to the restart dialogue, Q to the Keep/Erase question and K ends
-the program normally."""
+F3 is ESC O R, Alt+Q is ESC q); so do digits, the blank, Enter, Ctrl-S
+(which must not stop the output) and Ctrl-Z (a suspend, which the kernel
+drops here: this terminal's session has no job control, so the program only
+draws its screen anew).  Nothing is echoed.  (Ctrl-\\ ends the program: see
+test_terminal_restored.)  Then Q leads on to the restart dialogue, Q to the
+Keep/Erase question and K ends the program normally."""
 
 import os
 import sys
@@ -35,7 +37,6 @@ IGNORED_KEYS = [
     ("blank", b" "),
     ("Enter", b"\r"),
     ("Ctrl-Z", b"\x1a"),
-    ("Ctrl-\\", b"\x1c"),
     ("Ctrl-S", b"\x13"),  # must not stop the output: Q must still be answered
     ("e acute", "é".encode()),
 ]

@@ -2,10 +2,11 @@
 -g) after the run equal those before it, its own colours are back and the
 cursor is visible.  Checked after the normal end (Q, Q, K), after Ctrl-C
 while a line is being typed and while a single key is awaited, and after
-SIGTERM.  While the program runs the terminal is in raw mode, with Ctrl-C
-still raising SIGINT but the suspend and quit characters off (a suspended
-program would leave the terminal raw).  When the terminal goes away (its other end is closed) the program
-ends by itself instead of waiting or spinning."""
+SIGTERM, and after Ctrl-\\, which ends the program as Ctrl-C does (status
+128 + 3).  While the program runs the terminal is in raw mode, with Ctrl-C,
+Ctrl-Z and Ctrl-\\ still raising their signals.  When the terminal goes away
+(its other end is closed) the program ends by itself instead of waiting or
+spinning."""
 
 import os
 import signal
@@ -43,12 +44,14 @@ def test_raw_mode_while_waiting(korvel):
                 ("ICRNL", iflag, termios.ICRNL, False)):
             if bool(flags & flag) != wanted:
                 wrong.append("{} should be {}".format(name, "on" if wanted else "off"))
-        disabled = os.fpathconf(run.child.child_fd, "PC_VDISABLE")
-        for name, index in (("VSUSP", termios.VSUSP), ("VQUIT", termios.VQUIT)):
+        # Ctrl-Z and Ctrl-\ keep their meaning (suspend, quit), as set
+        # before the program started.
+        for name, index, wanted in (("VSUSP", termios.VSUSP, b"\x1a"),
+                                    ("VQUIT", termios.VQUIT, b"\x1c")):
             value = cc[index]
-            value = value[0] if isinstance(value, bytes) else value
-            if value != disabled:
-                wrong.append("{} should be disabled, it is {!r}".format(name, value))
+            value = bytes([value]) if isinstance(value, int) else value
+            if value != wanted:
+                wrong.append("{} should be {!r}, it is {!r}".format(name, wanted, value))
         h.check(not wrong, "terminal settings while the program waits: " + "; ".join(wrong))
     finally:
         run.close()
@@ -94,6 +97,22 @@ def test_after_ctrl_c_at_a_choice(korvel):
         run.check_terminal_restored()
     finally:
         run.close()
+
+
+def test_after_ctrl_backslash(korvel):
+    for where, reach in (("at a typed line", lambda run: run.wait_for_text("Enter drive:")),
+                         ("at a choice", reach_choice)):
+        run = h.Run(korvel)
+        try:
+            reach(run)
+            run.settle()
+            run.send(b"\x1c")
+            status = run.wait_exit()
+            h.check(status == 128 + 3,
+                    "Ctrl-\\ {} should end the program with 131, not {}".format(where, status))
+            run.check_terminal_restored()
+        finally:
+            run.close()
 
 
 def test_after_sigterm(korvel):
@@ -144,6 +163,7 @@ if __name__ == "__main__":
         test_after_the_normal_end,
         test_after_ctrl_c_while_typing_a_line,
         test_after_ctrl_c_at_a_choice,
+        test_after_ctrl_backslash,
         test_after_sigterm,
         test_ends_when_the_terminal_goes_away,
     ])
