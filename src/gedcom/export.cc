@@ -161,6 +161,15 @@ std::string versionNumber() {
   return std::string(line.substr(0, line.find(' ')));
 }
 
+// The record that a warning names, formed only when there is one.
+struct Owner {
+  bool marriage;
+  int number;
+  std::string name() const {
+    return (marriage ? "MARR2.DAT MRIN " : "INDIV2.DAT RIN ") + std::to_string(number);
+  }
+};
+
 class Exporter {
  public:
   Exporter(const PafFiles& files, ExportResult& result)
@@ -182,16 +191,15 @@ class Exporter {
 
   // The text of the piece that `link` designates (UTF-8, "" for none).
   // `owner` and `field` name the link in a warning.
-  const std::string& piece(uint16_t link, const std::string& owner, const char* field);
-  std::string place(const uint8_t* record, int firstLink, const std::string& owner,
-                    const char* field);
+  const std::string& piece(uint16_t link, const Owner& owner, const char* field);
+  std::string place(const uint8_t* record, int firstLink, const Owner& owner, const char* field);
   void event(int level, const char* tag, const uint8_t* date, const std::string& place,
-             const std::string& owner, const char* field);
+             const Owner& owner, const char* field);
   // A RIN of a marriage record, checked: 0 when it is none or unusable.
   uint16_t spouse(int mrin, int offset, const char* role);
 
-  static std::string individualName(int rin) { return "INDIV2.DAT RIN " + std::to_string(rin); }
-  static std::string marriageName(int mrin) { return "MARR2.DAT MRIN " + std::to_string(mrin); }
+  static std::string individualName(int rin) { return Owner{false, rin}.name(); }
+  static std::string marriageName(int mrin) { return Owner{true, mrin}.name(); }
 
   RecordFile individuals_;
   RecordFile marriages_;
@@ -244,8 +252,8 @@ void Exporter::checkFiles() {
       warn(std::string(f.name) + ": " + std::to_string(f.file.unreachable()) +
            " records past number 65,535, which no link reaches, are left out");
     } else if (f.file.partial() > 0) {
-      warn(std::string(f.name) + ": the last record (number " + std::to_string(f.file.highest()) +
-           ") has only " + std::to_string(f.file.partial()) + " of its " +
+      warn(std::string(f.name) + ": its last record, record " +
+           std::to_string(f.file.highest() + 1) + ", has only " + std::to_string(f.file.partial()) + " of its " +
            std::to_string(f.length) + " bytes; the rest reads as zeros");
     }
   }
@@ -375,10 +383,10 @@ void Exporter::linkFamilies() {
   }
 }
 
-const std::string& Exporter::piece(uint16_t link, const std::string& owner, const char* field) {
+const std::string& Exporter::piece(uint16_t link, const Owner& owner, const char* field) {
   if (link == 0) return none_;
   if (link > names_.highest()) {
-    warn(owner + ": the " + field + " link " + std::to_string(link) +
+    warn(owner.name() + ": the " + field + " link " + std::to_string(link) +
          " points past the end of NAME2.DAT; left out");
     return none_;
   }
@@ -394,7 +402,7 @@ const std::string& Exporter::piece(uint16_t link, const std::string& owner, cons
   return pieceText_[link];
 }
 
-std::string Exporter::place(const uint8_t* record, int firstLink, const std::string& owner,
+std::string Exporter::place(const uint8_t* record, int firstLink, const Owner& owner,
                             const char* field) {
   const std::string* pieces[3];
   int used = 0;
@@ -411,10 +419,10 @@ std::string Exporter::place(const uint8_t* record, int firstLink, const std::str
 }
 
 void Exporter::event(int level, const char* tag, const uint8_t* date, const std::string& place,
-                     const std::string& owner, const char* field) {
+                     const Owner& owner, const char* field) {
   std::string problem;
   const std::string when = gedcomDate(date, problem);
-  if (!problem.empty()) warn(owner + ": the " + field + " date: " + problem);
+  if (!problem.empty()) warn(owner.name() + ": the " + field + " date: " + problem);
   if (when.empty() && place.empty()) return;
   out_.line(level, tag);
   if (!when.empty()) out_.line(level + 1, "DATE", when);
@@ -442,7 +450,7 @@ void Exporter::writeHeader() {
 void Exporter::writeIndividual(int rin) {
   using R = IndividualRecord;
   const uint8_t* record = individuals_.designated(rin);
-  const std::string owner = individualName(rin);
+  const Owner owner{false, rin};
   ++result_.individuals;
   out_.record("I" + std::to_string(rin), "INDI");
 
@@ -471,7 +479,7 @@ void Exporter::writeIndividual(int rin) {
 void Exporter::writeFamily(int mrin) {
   using M = MarriageRecord;
   const uint8_t* record = marriages_.designated(mrin);
-  const std::string owner = marriageName(mrin);
+  const Owner owner{true, mrin};
   ++result_.families;
   out_.record("F" + std::to_string(mrin), "FAM");
   if (husband_[mrin]) out_.pointer(1, "HUSB", "I" + std::to_string(husband_[mrin]));
