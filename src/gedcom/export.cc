@@ -260,7 +260,12 @@ void Exporter::checkFiles() {
 
   person_.assign(individuals_.highest() + 1, 0);
   int pastHighest = 0;
-  const int highestRin = static_cast<int>(highestRinOf(individuals_.designated(0)));
+  // The header's ten characters may read as any number, a fraction or an
+  // exponent included; whole RINs are compared, within a range of int64_t.
+  const double stated = highestRinOf(individuals_.designated(0));
+  const int64_t highestRin = stated >= 1e15 ? static_cast<int64_t>(1e15)
+                             : stated >= 0  ? static_cast<int64_t>(stated)
+                                            : 0;
   for (int rin = 1; rin <= individuals_.highest(); ++rin) {
     person_[rin] = holdsPerson(individuals_.designated(rin));
     if (person_[rin] && rin > highestRin) ++pastHighest;
@@ -340,8 +345,13 @@ void Exporter::linkFamilies() {
   for (int mrin = 1; mrin <= couples; ++mrin) {
     husband_[mrin] = spouse(mrin, MarriageRecord::kHusbandRin, "husband");
     wife_[mrin] = spouse(mrin, MarriageRecord::kWifeRin, "wife");
+    if (wife_[mrin] != 0 && wife_[mrin] == husband_[mrin]) {
+      warn(marriageName(mrin) + ": the wife RIN " + std::to_string(wife_[mrin]) +
+           " is the husband as well; written as the husband only");
+      wife_[mrin] = 0;
+    }
     if (husband_[mrin]) ++spouseStart_[husband_[mrin] + 1];
-    if (wife_[mrin] && wife_[mrin] != husband_[mrin]) ++spouseStart_[wife_[mrin] + 1];
+    if (wife_[mrin]) ++spouseStart_[wife_[mrin] + 1];
   }
   for (int rin = 1; rin <= people + 1; ++rin) spouseStart_[rin] += spouseStart_[rin - 1];
   spouseIn_.assign(spouseStart_[people + 1], 0);
@@ -349,7 +359,7 @@ void Exporter::linkFamilies() {
     std::vector<int> next(spouseStart_.begin(), spouseStart_.end() - 1);
     for (int mrin = 1; mrin <= couples; ++mrin) {
       if (husband_[mrin]) spouseIn_[next[husband_[mrin]]++] = mrin;
-      if (wife_[mrin] && wife_[mrin] != husband_[mrin]) spouseIn_[next[wife_[mrin]]++] = mrin;
+      if (wife_[mrin]) spouseIn_[next[wife_[mrin]]++] = mrin;
     }
   }
 
