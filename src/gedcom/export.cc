@@ -481,8 +481,15 @@ void Exporter::writeIndividual(int rin) {
         owner, "death");
 
   if (parents_[rin]) out_.pointer(1, "FAMC", "F" + std::to_string(parents_[rin]));
-  for (int i = spouseStart_[rin]; i < spouseStart_[rin + 1]; ++i) {
-    out_.pointer(1, "FAMS", "F" + std::to_string(spouseIn_[i]));
+  // The own marriage first (GEDCOM's order of a person's families is the
+  // order of preference), then the others in MRIN order.
+  const uint16_t own = unsignedAt(record, R::kOwnMarriage);
+  const int* first = spouseIn_.data() + spouseStart_[rin];
+  const int* last = spouseIn_.data() + spouseStart_[rin + 1];
+  const bool ownListed = std::find(first, last, own) != last;
+  if (ownListed) out_.pointer(1, "FAMS", "F" + std::to_string(own));
+  for (const int* m = first; m != last; ++m) {
+    if (!(ownListed && *m == own)) out_.pointer(1, "FAMS", "F" + std::to_string(*m));
   }
 }
 

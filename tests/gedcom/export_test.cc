@@ -322,7 +322,12 @@ TEST(GedcomExportTest, FamiliesFromBothSides) {
   db.parents(db.person("Brown", "Joe", "", 'M'), unknownFather);  // 7
   db.parents(db.person("Grey", "Sue", "", 'F'), orphans);   // 8
   db.marriage(0, 0);                                        // 5: nothing at all
+  // Mary's second marriage (MRIN 6) is her own: it comes first.
+  const int peter = db.person("White", "Peter", "", 'M');   // 9
+  db.individual(mary).ownMarriage(db.marriage(peter, mary));
   const ExportResult r = exportOf(db);
+  EXPECT_THAT(recordLines(r.gedcom, "@I2@"),
+              ElementsAre("1 NAME Mary /Jones/", "1 SEX F", "1 FAMS @F6@", "1 FAMS @F1@"));
   EXPECT_THAT(recordLines(r.gedcom, "@I1@"),
               ElementsAre("1 NAME John /Smith/", "1 SEX M", "1 FAMS @F1@", "1 FAMS @F2@"));
   EXPECT_THAT(recordLines(r.gedcom, "@I3@"),
@@ -331,7 +336,8 @@ TEST(GedcomExportTest, FamiliesFromBothSides) {
               ElementsAre("1 HUSB @I1@", "1 WIFE @I3@", "1 CHIL @I4@", "1 CHIL @I6@"));
   EXPECT_THAT(recordLines(r.gedcom, "@F3@"), ElementsAre("1 WIFE @I3@", "1 CHIL @I7@"));
   EXPECT_THAT(recordLines(r.gedcom, "@F4@"), ElementsAre("1 CHIL @I8@"));
-  EXPECT_THAT(recordsOfType(r.gedcom, "FAM"), ElementsAre("@F1@", "@F2@", "@F3@", "@F4@"));
+  EXPECT_THAT(recordsOfType(r.gedcom, "FAM"),
+              ElementsAre("@F1@", "@F2@", "@F3@", "@F4@", "@F6@"));
   EXPECT_THAT(recordLines(r.gedcom, "@I8@"),
               ElementsAre("1 NAME Sue /Grey/", "1 SEX F", "1 FAMC @F4@"));
   expectWellFormed(r.gedcom);
