@@ -288,6 +288,36 @@ def main():
         if not os.path.exists(back):
             fail("GRAMPS wrote no GEDCOM file")
         check_against_sample("GRAMPS's GEDCOM", back, gramps_form=True)
+
+        # A damaged copy: a husband past the end of INDIV2.DAT (so that the
+        # husband's own marriage no longer names him either), a parents'
+        # marriage past the end of MARR2.DAT, a birth place past the end of
+        # NAME2.DAT.  KORVEL warns four times and leaves those links out;
+        # GRAMPS must find nothing wrong with the rest.
+        damaged = os.path.join(work, "damaged")
+        shutil.copytree(SAMPLE, damaged)
+        with open(os.path.join(damaged, "MARR2.DAT"), "r+b") as f:
+            f.seek(28 * 1)  # MRIN 1, husbandRin
+            f.write((999).to_bytes(2, "little"))
+        with open(os.path.join(damaged, "INDIV2.DAT"), "r+b") as f:
+            f.seek(92 * 5 + 78)  # RIN 5, parentsMarriage
+            f.write((77).to_bytes(2, "little"))
+            f.seek(92 * 2 + 15)  # RIN 2, birthPlace1
+            f.write((5000).to_bytes(2, "little"))
+        damaged_ged = os.path.join(work, "damaged.ged")
+        result = subprocess.run([korvel, "export", damaged, damaged_ged], capture_output=True,
+                                text=True, timeout=60)
+        warnings = result.stderr.splitlines()
+        if result.returncode != 0 or len(warnings) != 4 or \
+                not all(w.startswith("korvel: warning: ") for w in warnings):
+            fail("korvel export of the damaged copy: status {}, messages:\n{}".format(
+                result.returncode, result.stderr))
+        report = gramps(home, "-C", "korvel-damaged", "-i", damaged_ged)
+        if "No errors detected" not in report:
+            fail("GRAMPS reported problems on importing the damaged export:\n" + report)
+        records = read_gedcom(damaged_ged)
+        if sum(r["type"] == "INDI" for r in records.values()) != 37:
+            fail("the damaged export does not hold all 37 persons")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("ok")
