@@ -18,8 +18,8 @@ using test::SyntheticKind;
 
 void exportCounters(benchmark::State& state, const BenchDatabase& db) {
   state.counters["individuals"] = db.db.builder.individualCount();
-  state.counters["individuals/s"] =
-      benchmark::Counter(db.db.builder.individualCount(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["individuals/s"] = benchmark::Counter(
+      db.db.builder.individualCount(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Export(benchmark::State& state, SyntheticKind kind) {
@@ -52,9 +52,7 @@ void BM_ExportInMemory(benchmark::State& state, SyntheticKind kind) {
 using benchmark::kMillisecond;
 
 BENCHMARK_CAPTURE(BM_Export, wide, SyntheticKind::kWide)->Unit(kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ExportInMemory, wide, SyntheticKind::kWide)
-    ->Unit(kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExportInMemory, wide, SyntheticKind::kWide)->Unit(kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvel::bench
