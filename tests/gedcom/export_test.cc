@@ -45,10 +45,11 @@ std::vector<std::string> recordLines(const std::string& gedcom, const std::strin
   std::vector<std::string> lines;
   bool inside = false;
   for (const std::string& line : linesOf(gedcom)) {
-    if (line[0] == '0')
+    if (line[0] == '0') {
       inside = line.starts_with("0 " + xref + " ");
-    else if (inside)
+    } else if (inside) {
       lines.push_back(line);
+    }
   }
   return lines;
 }
