@@ -138,6 +138,22 @@ printf '%s\n\n1\nQ' "$WORK/surname/" | "$BUILD/korvel" >/dev/null
 timed "name search, surname, SMITH Zebedee" \
   "$(printf '%s\nED\n\nSmith\nZebedee\nY1\nYQQK' "$WORK/surname/")" "$WORK/surname"
 
+# The GEDCOM export of the wide database's 65,535 individuals as a command:
+# korvel export DIR FILE.
+timed_export() {
+  local name=$1 out="$WORK/time.txt" status=0
+  /usr/bin/time -v -o "$out" "$BUILD/korvel" export "$2" "$3" 2>"$WORK/export.err" || status=$?
+  local wall user sys rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$out")
+  user=$(sed -n 's/.*User time (seconds): //p' "$out")
+  sys=$(sed -n 's/.*System time (seconds): //p' "$out")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t\n' "$name" "$wall" "$user" "$sys" "$rss" "$status" >>"$TIMINGS"
+  echo "$name: wall $wall, user $user s, sys $sys s, peak RSS $rss KB, exit $status"
+}
+timed_export "korvel export, wide (65,535 individuals)" "$WORK/wide/" "$WORK/wide.ged"
+EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
+
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
 # ANSWERS, reads its CPU time (user + system clock ticks) from /proc after
@@ -170,6 +186,7 @@ COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
 export TERMINAL_CHART=${TERMINAL_CHART:-} TMUX_TIMES=${TMUX_TIMES:-} PIPE_TIMES=${PIPE_TIMES:-}
+export EXPORT_BYTES=${EXPORT_BYTES:-}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
 
@@ -228,7 +245,8 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "candidates", "candidates/s"):
+    for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
+                "candidates", "candidates/s"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -255,6 +273,18 @@ target("Ahnentafel chart to the disk, screen as a pipe's transcript, pedigree, 2
 target("name search pass over 65,535 individuals (for information; no target)",
        "BM_NameSearch/surname", "BM_NameSearchBaseline/surname", float("inf"))
 w("")
+w("## Targets (times)")
+w("")
+w("| target | median time | limit | met |")
+w("|---|---:|---:|---|")
+def limit(label, name, limit_ms):
+    if name not in medians:
+        return
+    t = ms(name)
+    w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
+limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
+      "BM_Export/wide", 500)
+w("")
 w("## The whole program through a pipe")
 w("")
 w("Each run: `printf '<answers>' | /usr/bin/time -v build-bench/korvel > /dev/null`, on the "
@@ -276,6 +306,9 @@ w("")
 if builds:
     w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
       f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
+    w("")
+if os.environ.get("EXPORT_BYTES"):
+    w(f"`korvel export` of the wide database wrote {int(os.environ['EXPORT_BYTES']):,} bytes of GEDCOM.")
     w("")
 if os.environ.get("TERMINAL_CHART"):
     w(f"The Ahnentafel chart of the 50-generation index with the screen going to a pseudo-terminal "
