@@ -1,8 +1,12 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
 // terminal.  The program takes no arguments; it asks for everything.
+#include <cstdlib>
 #include <exception>
+#include <memory>
 
+#include "charts/report.h"
 #include "console/console.h"
+#include "console/cups_printer.h"
 #include "console/ending.h"
 #include "console/files.h"
 #include "console/keys.h"
@@ -24,8 +28,11 @@ int main() {
   Console console(screen, keys);
   FailureHandler failure;
   Files files(failure);
-  DevicePrinter printer(failure, KORVEL_PRINTER);
-  Program program(console, files, printer);
+  // The printer is chosen once, for the whole run.
+  std::unique_ptr<Printer> printer =
+      choosePrinter(failure, std::getenv("KORVEL_PRINTER"), KORVEL_PRINTER);
+  Program program(console, files, *printer);
+  program.reportFilesUtf8 = reportFilesInUtf8(std::getenv("KORVEL_REPORT_ENCODING"));
   failure.attach(program);
 
   const int status = runMainFlow(program);
