@@ -90,8 +90,14 @@ void CupsPrinter::control(std::string_view bytes) {
 void CupsPrinter::release() {
   if (!job_) return;
   const ipp_status_t status = cupsFinishDestDocument(job_->http, job_->dest, job_->info);
-  job_.reset();
-  if (status > IPP_STATUS_OK_CONFLICTING) fault();
+  if (status <= IPP_STATUS_OK_CONFLICTING) {
+    job_.reset();
+    return;
+  }
+  // The server refused the document (too large, out of space...): whatever
+  // it kept of the job is not to print.
+  cancelJob();
+  fault();
 }
 
 void CupsPrinter::abandon() {

@@ -114,7 +114,8 @@ class Listener:
 
 
 class CupsServer:
-    def __init__(self):
+    def __init__(self, extra_conf=""):
+        """`extra_conf`: more lines for cupsd.conf."""
         self.root = tempfile.mkdtemp(prefix="korvel-cups-")
         # The filters and backends run as the lp user and must reach the
         # spool below this directory.
@@ -124,7 +125,7 @@ class CupsServer:
         os.chmod(os.path.join(self.root, "tmp"), 0o1777)
         self.socket = os.path.join(self.root, "cups.sock")
         with open(os.path.join(self.root, "cupsd.conf"), "w") as f:
-            f.write(CUPSD_CONF.format(root=self.root))
+            f.write(CUPSD_CONF.format(root=self.root) + extra_conf)
         with open(os.path.join(self.root, "cups-files.conf"), "w") as f:
             f.write(CUPS_FILES_CONF.format(root=self.root))
         self.listeners = []
@@ -133,6 +134,10 @@ class CupsServer:
     # Start and stop ---------------------------------------------------------
 
     def __enter__(self):
+        if os.geteuid() != 0:
+            raise h.Failure("the CUPS tests run cupsd, which needs root here")
+        if not os.access(CUPSD, os.X_OK):
+            raise h.Failure(CUPSD + " is missing: tools/install-test-deps.sh installs cups")
         self.process = subprocess.Popen(
             [CUPSD, "-f", "-c", os.path.join(self.root, "cupsd.conf"),
              "-s", os.path.join(self.root, "cups-files.conf")],
@@ -230,8 +235,8 @@ class CupsServer:
         return docs
 
     def job_titles(self):
-        """The job-name of every job, in job order (read from lpstat's
-        list of completed jobs is not possible: the control files hold it)."""
+        """The job-name of every job, in job order, from the jobs' control
+        files (lpstat does not show it)."""
         titles = []
         for path in sorted(glob.glob(os.path.join(self.root, "spool", "c*"))):
             with open(path, "rb") as f:
