@@ -26,6 +26,7 @@ import os
 import shlex
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -289,6 +290,24 @@ def make_database(mkdb, family, into):
     os.makedirs(into, exist_ok=True)
     subprocess.run([mkdb, path, into], check=True, capture_output=True, timeout=60)
     return into
+
+
+def index_bytes(entries):
+    """An ancestor index file: per entry a little-endian double (the
+    Ahnentafel number) and single (the RIN)."""
+    return b"".join(struct.pack("<df", number, rin) for number, rin in entries)
+
+
+def to_menu_with_index(run, data, entries):
+    """Writes the index `entries` into `data`, types the data path and
+    takes the existing index; ends at the chart menu."""
+    with open(os.path.join(data, "KORVEL.IDX"), "wb") as f:
+        f.write(index_bytes(entries))
+    run.wait_for_text("Enter drive:", timeout=10)
+    run.send(data.encode() + b"\r")
+    run.wait_for_text("<E>xisting", timeout=10)
+    run.send(b"e")
+    run.wait_for_text("<D>escendant chart", timeout=10)
 
 
 def to_menu(run, data, generations):

@@ -15,7 +15,6 @@ at start-up.
 
 import os
 import shutil
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -64,10 +63,6 @@ def test_stopped_queue_then_retry_after_cupsenable(korvel, mkdb):
                 "{!r}\nnot:\n{!r}".format(want, got))
 
 
-def index_bytes(entries):
-    return b"".join(struct.pack("<df", number, rin) for number, rin in entries)
-
-
 def test_abort_leaves_no_job_queued(korvel, mkdb):
     cases = [
         # The sample's chart is larger than this server takes in a request:
@@ -93,13 +88,7 @@ def test_abort_leaves_no_job_queued(korvel, mkdb):
                 if index is None:
                     cs.to_menu(run, data, 8)
                 else:
-                    with open(os.path.join(data, "KORVEL.IDX"), "wb") as f:
-                        f.write(index_bytes(index))
-                    run.wait_for_text("Enter drive:", timeout=10)
-                    run.send(data.encode() + b"\r")
-                    run.wait_for_text("<E>xisting", timeout=10)
-                    run.send(b"e")
-                    run.wait_for_text("<D>escendant chart", timeout=10)
+                    cs.to_menu_with_index(run, data, index)
                 cs.ahnentafel_to_printer(run)
                 try:
                     run.wait_for_text(message, timeout=30)

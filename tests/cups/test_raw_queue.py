@@ -6,6 +6,8 @@ chart's title.
 - The two families of the hand-written expected printer files, an
   Ahnentafel chart and a descent-line chart in one run (New Data Base in
   between): the printer gets two jobs whose bytes are those files.
+- A descent-line chart cut short (its walk runs out) is printed too, as far
+  as it went.
 - The sample database, both charts: through CUPS (KORVEL_PRINTER not set,
   the raw queue being the server's default destination; then "cups:") the
   same bytes as written to a device (KORVEL_PRINTER a path)."""
@@ -54,6 +56,33 @@ def test_expected_printer_files_through_a_raw_queue(korvel, mkdb):
         h.check(titles == ["KORVEL Ahnentafel chart", "KORVEL descent-line chart"],
                 "the jobs should be titled after their charts, not {}".format(titles))
         h.check(cups.jobs_not_completed("dotmatrix") == [], "no job may stay queued")
+
+
+def test_descent_chart_cut_short_is_printed(korvel, mkdb):
+    # Robert Smith's wife has no index entry: after his entry the walk runs
+    # out and the chart ends with Re-enter/Quit, without the closing.
+    with cs.CupsServer() as cups:
+        printer = cups.add_raw_queue("dotmatrix")
+        data = cs.make_database(mkdb, "smith_family.txt", os.path.join(cups.root, "smith"))
+        run = cs.chart_run(korvel, cups, printer="cups:dotmatrix")
+        try:
+            cs.to_menu_with_index(run, data, [(1.0, 1.0), (2.0, 3.0)])
+            cs.descent_to_printer(run, 3, 1, "Robert")
+            run.wait_for_text("<R>e-enter or <Q>uit ?", timeout=30)
+            run.send(b"q")
+            cs.quit_and_keep(run)
+        finally:
+            run.close()
+        jobs = wait_for_jobs(printer, 1)
+        want = (b"\r\n\r\n\r\n" + b" " * 35 + b"Robert\r\n\r\n"
+                b"     1> Robert  SMITH  (3)\r\n"
+                b"             Born: 3 May 1860         K\x94ln\r\n"
+                b"             Died: 1920               \r\n"
+                b"\r\n")
+        h.check(jobs == [want], "the chart cut short should be printed as it stands:\n{!r}\n"
+                "not:\n{!r}".format(want, jobs))
+        h.check(cups.job_titles() == ["KORVEL descent-line chart"],
+                "one job titled after the chart, not {}".format(cups.job_titles()))
 
 
 def sample_charts(korvel, cups, data, printer):
@@ -114,4 +143,5 @@ def test_sample_through_cups_is_what_the_device_gets(korvel, mkdb):
 
 if __name__ == "__main__":
     cs.run_tests([test_expected_printer_files_through_a_raw_queue,
+                  test_descent_chart_cut_short_is_printed,
                   test_sample_through_cups_is_what_the_device_gets])
