@@ -274,8 +274,7 @@ def chart_run(korvel, server, printer=None, extra_env=None):
     if server is not None:
         settings["CUPS_SERVER"] = server.socket
     else:
-        # A socket that nobody serves: no CUPS server answers.
-        settings["CUPS_SERVER"] = os.path.join(tempfile.gettempdir(), "korvel-no-cups.sock")
+        settings["CUPS_SERVER"] = h.NO_CUPS_SERVER
     if printer is not None:
         settings["KORVEL_PRINTER"] = printer
     settings.update(extra_env or {})
