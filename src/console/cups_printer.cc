@@ -27,8 +27,8 @@ constexpr const char* kDefaultTitle = "KORVEL chart";
 // A connection to the CUPS server that the user's settings name
 // (CUPS_SERVER, client.conf), or nullptr.
 http_t* connectToServer(int timeoutMs) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                              1, timeoutMs, nullptr);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              timeoutMs, nullptr);
   if (http != nullptr) httpSetTimeout(http, kTransferTimeoutSeconds, nullptr, nullptr);
   return http;
 }
@@ -107,6 +107,13 @@ void CupsPrinter::abandon() {
 bool CupsPrinter::haveJob() {
   if (job_) return true;
   auto job = std::make_unique<Job>();
+  // The connection is let go before the fault is shown: the user may take
+  // long to answer it.
+  auto failed = [&] {
+    job.reset();
+    fault();
+    return false;
+  };
   job->http = connectToServer(kConnectTimeoutMs);
   if (job->http != nullptr) {
     job->dest = cupsGetNamedDest(job->http, name_.empty() ? nullptr : name_.c_str(),
@@ -115,21 +122,18 @@ bool CupsPrinter::haveJob() {
   // A stopped queue would take the job and hold it: it is off line.
   if (job->dest == nullptr || optionIs(job->dest, "printer-state", "5") ||
       optionIs(job->dest, "printer-is-accepting-jobs", "false")) {
-    fault();
-    return false;
+    return failed();
   }
   job->raw = optionIs(job->dest, "printer-make-and-model", kRawQueueModel);
   job->info = cupsCopyDestInfo(job->http, job->dest);
-  if (job->info == nullptr ||
-      cupsCreateDestJob(job->http, job->dest, job->info, &job->id, title_.c_str(), 0, nullptr) !=
-          IPP_STATUS_OK) {
-    fault();
-    return false;
+  if (job->info == nullptr || cupsCreateDestJob(job->http, job->dest, job->info, &job->id,
+                                                title_.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+    return failed();
   }
   job_ = std::move(job);
   const char* format = job_->raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
-  if (cupsStartDestDocument(job_->http, job_->dest, job_->info, job_->id, title_.c_str(), format,
-                            0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cupsStartDestDocument(job_->http, job_->dest, job_->info, job_->id, title_.c_str(), format, 0,
+                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
     cancelJob();
     fault();
     return false;

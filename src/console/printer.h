@@ -39,8 +39,9 @@ class Printer {
   virtual void abandon() { release(); }
 };
 
-// The printer device at a path (the build's KORVEL_PRINTER by default).  The
-// device is opened on the first write and kept open until release().
+// The printer device at a path (a KORVEL_PRINTER path, or the build's
+// device).  The device is opened on the first write and kept open until
+// release().
 class DevicePrinter : public Printer {
  public:
   DevicePrinter(FaultReporter& reporter, std::string path);

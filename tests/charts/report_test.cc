@@ -279,8 +279,8 @@ TEST(ReportEncodingSettingTest, OnlyUtf8SwitchesTheFiles) {
     const char* setting;
     bool utf8;
   } cases[] = {
-      {nullptr, false}, {"", false},      {"cp437", false}, {"latin1", false}, {"utf-16", false},
-      {"utf-8", true},  {"UTF-8", true},  {"utf8", true},   {"Utf8", true},    {"utf-8 ", false},
+      {nullptr, false}, {"", false},     {"cp437", false}, {"latin1", false}, {"utf-16", false},
+      {"utf-8", true},  {"UTF-8", true}, {"utf8", true},   {"Utf8", true},    {"utf-8 ", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reportFilesInUtf8(c.setting), c.utf8) << (c.setting ? c.setting : "(not set)");
