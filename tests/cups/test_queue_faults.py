@@ -7,8 +7,8 @@ at start-up.
 - Abort in the middle of a chart leaves no job queued and nothing printed:
   after a document the server refuses, and after a failure of the chart
   itself (a damaged index) while its job is open.
-- A destination that does not exist, or a server that does not answer, is
-  off line too.
+- A destination that does not exist, one that refuses jobs, or a server
+  that does not answer is off line too.
 - Without KORVEL_PRINTER and without a CUPS default destination the printer
   is the build's device, for the whole run: a default named later is not
   used."""
@@ -112,8 +112,11 @@ def test_abort_leaves_no_job_queued(korvel, mkdb):
 def test_missing_destination_or_no_server_is_off_line(korvel, mkdb):
     with cs.CupsServer() as cups:
         cups.add_raw_queue("dotmatrix")
+        cups.add_raw_queue("closed")
+        cups.tool(["cupsreject", "closed"])
         data = cs.make_database(mkdb, "smith_family.txt", os.path.join(cups.root, "smith"))
         for what, server, setting in (("a queue that does not exist", cups, "cups:nosuch"),
+                                      ("a queue that refuses jobs", cups, "cups:closed"),
                                       ("no CUPS server", None, "cups:dotmatrix")):
             for name in os.listdir(data):
                 if name.lower() == "korvel.idx":
@@ -130,6 +133,7 @@ def test_missing_destination_or_no_server_is_off_line(korvel, mkdb):
             finally:
                 run.close()
         no_job_queued(cups, "dotmatrix")
+        no_job_queued(cups, "closed")
 
 
 def test_without_a_cups_default_the_build_device_serves_the_run(korvel, mkdb):
