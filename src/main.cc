@@ -1,12 +1,16 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
 // terminal.  With no arguments the program asks for everything; with
 // arguments it carries out one command (flow/command_line.h) and ends.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "charts/report.h"
 #include "console/console.h"
+#include "console/cups_printer.h"
 #include "console/ending.h"
 #include "console/files.h"
 #include "console/keys.h"
@@ -35,8 +39,11 @@ int main(int argc, char** argv) {
   Console console(screen, keys);
   FailureHandler failure;
   Files files(failure);
-  DevicePrinter printer(failure, KORVEL_PRINTER);
-  Program program(console, files, printer);
+  // The printer is chosen once, for the whole run.
+  std::unique_ptr<Printer> printer =
+      choosePrinter(failure, std::getenv("KORVEL_PRINTER"), KORVEL_PRINTER);
+  Program program(console, files, *printer);
+  program.reportFilesUtf8 = reportFilesInUtf8(std::getenv("KORVEL_REPORT_ENCODING"));
   failure.attach(program);
   if (const auto size = terminalSize()) {
     program.startupNotice = smallTerminalNotice(size->columns, size->rows);

@@ -8,6 +8,7 @@ need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
+[ -e /usr/include/cups/cups.h ] || need+=(libcups2-dev)
 if [ "${1:-}" != "--build-only" ]; then
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
@@ -19,6 +20,12 @@ command -v clang++-14 >/dev/null || need+=(clang-14)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v mount >/dev/null || need+=(mount)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+# The printing tests run a CUPS server of their own: the scheduler, its
+# commands (lpadmin, lpstat, cupsenable) and the text-only driver of
+# cups-filters.
+[ -x /usr/sbin/cupsd ] || need+=(cups)
+command -v lpstat >/dev/null || need+=(cups-client)
+[ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,5 +1,6 @@
 #include "charts/report.h"
 
+#include "console/cp437.h"
 #include "flow/steps.h"
 
 namespace korvel {
@@ -22,6 +23,15 @@ constexpr std::string_view kNormalPitch = "\x12";
 constexpr std::string_view kNoLeftMargin{"\x1bl\x00", 3};
 
 constexpr std::string_view kFormFeed = "\x0c";
+
+// The names of the charts' print jobs.
+constexpr std::string_view kAhnentafelJobTitle = "KORVEL Ahnentafel chart";
+constexpr std::string_view kDescentJobTitle = "KORVEL descent-line chart";
+
+// A printer command (set-up or reset), when printerOn.
+void sendPrinterControl(Program& p, std::string_view bytes) {
+  if (p.destination.printerOn) p.printer.control(bytes);
+}
 
 }  // namespace
 
@@ -58,6 +68,7 @@ void chooseAhnentafelDestination(Program& p) {
     default:
       break;
   }
+  if (p.destination.printerOn) p.printer.beginReport(kAhnentafelJobTitle);
 }
 
 void chooseDescentDestination(Program& p) {
@@ -86,6 +97,7 @@ void chooseDescentDestination(Program& p) {
   } else if (choice == kPrinter) {
     p.destination.printerOn = true;
   }
+  if (p.destination.printerOn) p.printer.beginReport(kDescentJobTitle);
   if (choice != kNeither) {
     p.step(step::kDescentTitle);
     c.writeLine();
@@ -128,9 +140,9 @@ void openReportFile(Program& p, const std::string& fileName) {
 }
 
 void sendPrinterSetup(Program& p) {
-  writePrinter(p, kCondensed);
-  writePrinter(p, kLeftMargin);
-  writePrinter(p, kRightMargin);
+  sendPrinterControl(p, kCondensed);
+  sendPrinterControl(p, kLeftMargin);
+  sendPrinterControl(p, kRightMargin);
 }
 
 void writeReportLine(Program& p, std::string_view line) {
@@ -144,7 +156,11 @@ void writePrinter(Program& p, std::string_view bytes) {
 
 void writeFileLine(Program& p, std::string_view line) {
   if (!p.destination.diskOn) return;
-  p.files.writeText(kReportChannel, line);
+  if (p.reportFilesUtf8) {
+    p.files.writeText(kReportChannel, cp437TextToUtf8(line));
+  } else {
+    p.files.writeText(kReportChannel, line);
+  }
   p.files.writeText(kReportChannel, kLineEnd);
 }
 
@@ -180,11 +196,20 @@ void finishReport(Program& p) {
   writePrinterLine(p, kCreditLine);
   writePrinterFormFeed(p);
   p.step(step::kClosingReset);
-  writePrinter(p, kNormalPitch);
-  writePrinter(p, kNoLeftMargin);
+  sendPrinterControl(p, kNormalPitch);
+  sendPrinterControl(p, kNoLeftMargin);
   p.step(step::kClosingChannels);
   for (int channel = 1; channel <= Files::kChannels; ++channel) p.files.close(channel);
   p.printer.release();
+}
+
+bool reportFilesInUtf8(const char* setting) {
+  if (setting == nullptr) return false;
+  std::string lower(setting);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return lower == "utf-8" || lower == "utf8";
 }
 
 }  // namespace korvel

@@ -3,7 +3,11 @@
 // one report line, and the report closing.
 //
 // Report lines reach the file and the printer as code page 437 bytes, each
-// ending with CR LF; the screen copy is each chart's own business.
+// ending with CR LF (the file in UTF-8 instead when p.reportFilesUtf8 is
+// set); the screen copy is each chart's own business.  The printer learns
+// where a report begins (in the destination dialogues, with the chart's job
+// title) and where it ends (the report closing, or the chart's own end when
+// it is cut short).
 #pragma once
 
 #include <string>
@@ -33,7 +37,7 @@ std::string centreTitle(std::string_view title);
 // Creates the report file p.dataPathUtf8 + fileName on channel 5.
 void openReportFile(Program& p, const std::string& fileName);
 
-// The printer set-up sequences of the Ahnentafel chart.
+// The printer set-up sequences of the Ahnentafel chart (printer commands).
 void sendPrinterSetup(Program& p);
 
 // One report line to the file (when diskOn) and the printer (when
@@ -44,7 +48,7 @@ void sendPrinterSetup(Program& p);
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);
-// One line to the file alone, when diskOn.
+// One line to the file alone, when diskOn (in UTF-8 when p.reportFilesUtf8).
 void writeFileLine(Program& p, std::string_view line);
 // One line to the printer alone, when printerOn.  Codes below 32 in the
 // line are sent as blanks, so that no text of the database reaches the
@@ -55,7 +59,12 @@ void writePrinterFormFeed(Program& p);
 
 // The report closing: the credit line to the screen, the file and the
 // printer, the printer's form feed and reset, all channels closed and the
-// printer device let go.  The restart dialogue follows.
+// printer let go (its print job finished).  The restart dialogue follows.
 void finishReport(Program& p);
+
+// The KORVEL_REPORT_ENCODING setting: true for "utf-8" (or "utf8", any
+// case), the report files then being written in UTF-8; anything else keeps
+// code page 437.
+bool reportFilesInUtf8(const char* setting);
 
 }  // namespace korvel

@@ -126,6 +126,20 @@ std::string cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() + cp437.size() / 4);
+  for (char c : cp437) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20) {
+      out.push_back(c);
+    } else {
+      appendGlyphUtf8(out, byte);
+    }
+  }
+  return out;
+}
+
 int utf8Continuations(uint8_t lead, uint8_t& low, uint8_t& high) {
   low = 0x80;
   high = 0xBF;

@@ -23,6 +23,10 @@ void appendGlyphUtf8(std::string& out, uint8_t byte);
 void appendUtf8(std::string& out, char32_t cp);
 // The UTF-8 form of a whole code page 437 text, every byte as its glyph.
 std::string cp437ToUtf8(std::string_view cp437);
+// The UTF-8 form of a code page 437 text for a text file or a text
+// printer: bytes below 32 stay as they are (line ends, form feeds are
+// controls there, not pictures), every other byte becomes its glyph.
+std::string cp437TextToUtf8(std::string_view cp437);
 // Code page 437 bytes of a UTF-8 text; characters without a code (and
 // invalid sequences) become '?'.
 std::string utf8ToCp437(std::string_view utf8);

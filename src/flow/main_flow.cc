@@ -218,7 +218,9 @@ int runMainFlow(Program& p) {
     status = kExitEndOfInput;
   }
   p.files.closeAllQuietly();
-  p.printer.release();
+  // A chart's report is closed by the chart; one still open here was cut
+  // off by Abort, a signal or the end of the input.
+  p.printer.abandon();
   p.console.setColour(kNormal, 0);
   try {
     p.console.screen().flush();

@@ -64,6 +64,8 @@ struct Program {
   std::string indexName;
 
   ReportDestination destination;
+  // Report files in UTF-8 instead of code page 437 (KORVEL_REPORT_ENCODING).
+  bool reportFilesUtf8 = false;
   // Printer lines on the current page of a descent-line chart.
   int printerLineCount = 0;
   // Title of the lookup screen: "Ancestor" or "Descendant".

@@ -259,6 +259,48 @@ TEST(AhnentafelChartTest, PrinterFaultAbortEndsWithTheFilesClosed) {
   EXPECT_EQ(h.screenText().find("Do you wish"), std::string::npos);
 }
 
+TEST(AhnentafelChartTest, PrinterSeesOneReportWithItsCommands) {
+  // Where the chart's report begins and ends for the printer (a print job),
+  // and which bytes are printer commands (dropped by a text printer).
+  const std::vector<std::string> job = {"begin KORVEL Ahnentafel chart", "bytes", "release"};
+  struct Case {
+    std::string keys;
+    int failAt;  // a printer write that fails (0: none)
+    int status;
+    std::vector<std::string> events;
+    std::string commands;
+  } cases[] = {
+      {"pqk", 0, kExitNormal, job, kSetup + kReset},
+      {"bqk", 0, kExitNormal, job, kSetup + kReset},
+      {"dqk", 0, kExitNormal, {}, ""},
+      {"nqk", 0, kExitNormal, {}, ""},
+      // Abort in the middle of the chart: the job is abandoned, not printed.
+      {"pa", 10, kExitAborted, {"begin KORVEL Ahnentafel chart", "bytes", "abandon"}, kSetup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("keys " + c.keys);
+    TempDir dir;
+    Harness h;
+    if (c.failAt > 0) h.printer.failAtWrite(c.failAt);
+    EXPECT_EQ(runFamilyChart(h, dir, c.keys), c.status);
+    EXPECT_EQ(h.printer.events, c.events);
+    EXPECT_EQ(h.printer.commands, c.commands) << visible(h.printer.commands);
+  }
+}
+
+TEST(AhnentafelChartTest, ReportFileInUtf8WhenSetThePrinterStillCodePage437) {
+  TempDir dir;
+  Harness h;
+  h.program.reportFilesUtf8 = true;
+  EXPECT_EQ(runFamilyChart(h, dir, "bqk"), kExitNormal);
+  std::string utf8 = expectedFile("ahnentafel_family.txt");
+  const size_t at = utf8.find("K\x94ln");
+  ASSERT_NE(at, std::string::npos);
+  utf8.replace(at, 4, "K\xc3\xb6ln");
+  EXPECT_EQ(dir.read("AHNENTAF.TXT"), utf8);
+  EXPECT_EQ(h.printer.bytes, expectedFile("ahnentafel_family.prn")) << visible(h.printer.bytes);
+}
+
 // One chart to the disk of the index `entries`, run on its own; returns the
 // report file.
 std::string chartFile(const PafBuilder& db, const std::vector<std::pair<double, float>>& entries,

@@ -588,6 +588,56 @@ TEST(DescentChartTest, WalkThatRunsOutEndsWithThePrompt) {
   EXPECT_EQ(r.screens[11].row(1), blanks(14) + "<D>escendant chart or <A>hnentafel or <Q>uit ?");
 }
 
+TEST(DescentChartTest, PrinterSeesWhereEachReportBeginsAndEnds) {
+  // A print job from the title block to the closing, also for a chart cut
+  // short; only the reset is a printer command.
+  const std::vector<std::string> job = {"begin KORVEL descent-line chart", "bytes", "release"};
+  const std::string reset = std::string("\x12\x1bl\0", 4);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, float>> index;  // empty: build one of 4 generations
+    std::vector<std::string> answers;
+    std::vector<std::string> events;
+    std::string commands;
+  } cases[] = {
+      {"complete", {}, choose(7, 1) + std::vector<std::string>{"p", "Smith Line\r", "x"} +
+                           kQuitAndKeep, job, reset},
+      // The child of Robert (number 4) has no entry: the walk runs out.
+      {"cut short", {{1, 1}, {4, 3}},
+       choose(3, 1) + std::vector<std::string>{"p", "Robert\r", " ", "r", "q"}, job, ""},
+      {"to the disk", {}, choose(7, 1) + std::vector<std::string>{"d", "Smith Line\r"} +
+                              kQuitAndKeep, {}, ""},
+      {"two charts, the second to neither", {},
+       choose(3, 1) + std::vector<std::string>{"b", "Robert\r", " ", "s", "e"} + choose(10, 4) +
+           std::vector<std::string>{"n"} + kQuitAndKeep,
+       job, reset},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartRun r;
+    PafBuilder db;
+    buildSmithFamily(db);
+    r.run(db, (c.index.empty() ? r.buildIndex(4) : r.useIndex(c.index)) + c.answers);
+    EXPECT_EQ(r.status, kExitNormal);
+    EXPECT_EQ(r.h.printer.events, c.events);
+    EXPECT_EQ(r.h.printer.commands, c.commands) << visible(r.h.printer.commands);
+  }
+}
+
+TEST(DescentChartTest, ReportFileInUtf8WhenSet) {
+  ChartRun r;
+  r.h.program.reportFilesUtf8 = true;
+  PafBuilder db;
+  buildSmithFamily(db);
+  r.run(db, r.buildIndex(4) + choose(7, 1) + std::vector<std::string>{"d", "Smith Line\r"} +
+                kQuitAndKeep);
+  std::string utf8 = expectedFile("descent_four_generations.txt");
+  const size_t at = utf8.find("K\x94ln");
+  ASSERT_NE(at, std::string::npos);
+  utf8.replace(at, 4, "K\xc3\xb6ln");
+  EXPECT_EQ(r.report(), utf8) << visible(r.report());
+}
+
 TEST(DescentChartTest, SecondChartInARunAsksAgainAndReusesNothing) {
   // The first chart goes to the disk and the printer, the second to neither.
   ChartRun r;

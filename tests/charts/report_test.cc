@@ -274,6 +274,19 @@ TEST(FinishReportTest, ClosingPerDestination) {
   }
 }
 
+TEST(ReportEncodingSettingTest, OnlyUtf8SwitchesTheFiles) {
+  const struct {
+    const char* setting;
+    bool utf8;
+  } cases[] = {
+      {nullptr, false}, {"", false},     {"cp437", false}, {"latin1", false}, {"utf-16", false},
+      {"utf-8", true},  {"UTF-8", true}, {"utf8", true},   {"Utf8", true},    {"utf-8 ", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reportFilesInUtf8(c.setting), c.utf8) << (c.setting ? c.setting : "(not set)");
+  }
+}
+
 TEST(PrinterSetupTest, SetUpBytes) {
   Harness h;
   h.runPart([](Program& p) {

@@ -88,6 +88,18 @@ TEST(Cp437Test, WritesUtf8) {
   }
 }
 
+TEST(Cp437Test, TextForFilesAndPrintersKeepsItsControls) {
+  // Line ends and form feeds must stay controls in a UTF-8 report or print
+  // job; every other byte reads as on the screen.
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string want = b < 0x20 ? byte : cp437ToUtf8(byte);
+    EXPECT_EQ(hex(cp437TextToUtf8(byte)), hex(want)) << "byte " << b;
+  }
+  EXPECT_EQ(cp437TextToUtf8("K\x94ln\r\n\x0c\r\nM\x81ller \x7f"),
+            "K\xc3\xb6ln\r\n\x0c\r\nM\xc3\xbcller \xe2\x8c\x82");
+}
+
 TEST(Cp437Test, ReadsUtf8WithQuestionMarksForWhatHasNoCode) {
   const struct {
     std::string utf8;

@@ -30,6 +30,8 @@ import pyte
 
 ROWS = 25
 COLUMNS = 80
+# A CUPS server socket that nobody serves (see Run).
+NO_CUPS_SERVER = os.path.join(tempfile.gettempdir(), "korvel-no-cups", "cups.sock")
 
 
 class Failure(Exception):
@@ -70,6 +72,9 @@ class Run:
             "LC_ALL": "C.UTF-8",
             "PATH": "/usr/bin:/bin",
             "HOME": self.workdir,
+            # The program looks for a CUPS printer at start-up: a socket
+            # that nobody serves keeps it from asking the machine's own.
+            "CUPS_SERVER": NO_CUPS_SERVER,
         }
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self._stream = pyte.ByteStream(self.screen)
@@ -352,7 +357,7 @@ def run_plain(korvel, stdin_bytes=None, timeout=5, shell=None):
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
             timeout=timeout,
-            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"},
+            env={"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin", "CUPS_SERVER": NO_CUPS_SERVER},
         )
     except subprocess.TimeoutExpired as e:
         raise Failure("the program did not end within {} s; it wrote:\n{!r}".format(

@@ -180,7 +180,20 @@ def test_suspend_during_a_long_chart(korvel):
         run.send(b"d")
         pid = run.program_pid()
         h.check(pid is not None, "the program's process was not found")
-        read_raw(run, str(entries // 64).encode(), timeout=20, pace=0.01)
+        # Well into the chart: its report file has grown past the first
+        # sixty-fourth of its entries (the screen of a slow terminal skips
+        # lines, so the file is what tells).
+        report_path = os.path.join(data, "AHNENTAF.TXT")
+        deadline = time.monotonic() + 20
+        while not (os.path.exists(report_path) and
+                   os.path.getsize(report_path) > (entries // 64) * 100):
+            h.check(time.monotonic() < deadline,
+                    "the chart did not get under way within 20 s")
+            try:
+                run.child.read_nonblocking(65536, timeout=0.05)
+            except Exception:  # pexpect.TIMEOUT
+                pass
+            time.sleep(0.01)
 
         run.send(b"\x1a")
         sent = time.monotonic()

@@ -23,6 +23,26 @@ int ScriptedInput::readByte(int timeoutMs) {
   return b;
 }
 
+void MemoryPrinter::beginReport(std::string_view title) {
+  events.push_back("begin " + std::string(title));
+}
+
+void MemoryPrinter::control(std::string_view data) {
+  const size_t before = bytes.size();
+  write(data);
+  commands.append(bytes, before, std::string::npos);
+}
+
+void MemoryPrinter::release() {
+  if (jobOpen_) events.push_back("release");
+  jobOpen_ = false;
+}
+
+void MemoryPrinter::abandon() {
+  if (jobOpen_) events.push_back("abandon");
+  jobOpen_ = false;
+}
+
 void MemoryPrinter::write(std::string_view data) {
   ++writes_;
   bool fail = false;
@@ -35,6 +55,8 @@ void MemoryPrinter::write(std::string_view data) {
     reporter_.fault(kDeviceFault);
     return;
   }
+  if (!jobOpen_) events.push_back("bytes");
+  jobOpen_ = true;
   bytes.append(data);
 }
 

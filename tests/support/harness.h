@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -52,10 +53,20 @@ class StringOutput : public Output {
 };
 
 // A printer that records every byte and fails on demand.
+//
+// It also records where its reports begin and end, as a printer that keeps
+// print jobs sees them: `events` gets "begin TITLE" at beginReport(),
+// "bytes" at the first bytes after it (where such a printer opens its job),
+// then "release" or "abandon" when that job ends.  Printer commands are
+// recorded in `bytes` like the rest, and on their own in `commands`.
 class MemoryPrinter : public Printer {
  public:
   explicit MemoryPrinter(FaultReporter& reporter) : reporter_(reporter) {}
+  void beginReport(std::string_view title) override;
   void write(std::string_view bytes) override;
+  void control(std::string_view bytes) override;
+  void release() override;
+  void abandon() override;
   // The next `count` writes fail with the device fault (their bytes are lost).
   void failNextWrites(int count) { failing_ = count; }
   // Writes number `n` (counted from 1 over the printer's life) and the
@@ -63,8 +74,11 @@ class MemoryPrinter : public Printer {
   void failAtWrite(int n, int count = 1) { failAt_ = n; failCount_ = count; }
   int writes() const { return writes_; }
   std::string bytes;
+  std::string commands;
+  std::vector<std::string> events;
 
  private:
+  bool jobOpen_ = false;
   FaultReporter& reporter_;
   int failing_ = 0;
   int writes_ = 0;

@@ -1,0 +1,81 @@
+// Printing through CUPS, and the choice of the run's printer.
+//
+// A CupsPrinter makes each report one print job on a CUPS destination,
+// opened at the report's first bytes and finished at its end.  What the job
+// gets depends on the queue:
+//   - a raw queue (a printer that CUPS passes the bytes to unchanged, such as
+//     a dot-matrix printer) gets exactly what the device would get: the
+//     printer commands, the lines, the form feeds;
+//   - any other queue (a printer with a driver, IPP Everywhere, a PDF
+//     printer) would print the commands as garbage: it gets the report as
+//     plain UTF-8 text, without the printer commands and with the form feeds
+//     kept as page breaks, for CUPS's own text filter.
+// A destination that does not exist, a server that does not answer, a
+// stopped queue or a refused job is the device fault, as an off-line
+// printer is; after Retry the next write tries again.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/fault.h"
+#include "console/printer.h"
+
+namespace korvel {
+
+class CupsPrinter : public Printer {
+ public:
+  // `destination` is "NAME" or "NAME/INSTANCE"; empty means CUPS's default
+  // destination, looked up afresh for every job.
+  CupsPrinter(FaultReporter& reporter, std::string destination);
+  ~CupsPrinter() override;
+  CupsPrinter(const CupsPrinter&) = delete;
+  CupsPrinter& operator=(const CupsPrinter&) = delete;
+
+  void beginReport(std::string_view title) override;
+  void write(std::string_view bytes) override;
+  void control(std::string_view bytes) override;
+  void release() override;
+  void abandon() override;
+
+  struct Job;
+
+ private:
+  // Opens the job when none is open; false when that failed (the fault has
+  // been reported then).
+  bool haveJob();
+  void send(std::string_view bytes);
+  // Cancels the open job and lets it go.
+  void cancelJob();
+  void fault();
+
+  FaultReporter& reporter_;
+  std::string name_;
+  std::string instance_;
+  std::string title_;
+  std::unique_ptr<Job> job_;
+};
+
+// The KORVEL_PRINTER setting: a path is a printer device, "cups:" CUPS's
+// default destination, "cups:NAME" the CUPS queue NAME.  Unset or empty
+// leaves the choice to choosePrinter.
+struct PrinterSetting {
+  enum class Kind { Unset, Device, Cups };
+  Kind kind = Kind::Unset;
+  // The device path, or the CUPS destination (empty: the default one).
+  std::string name;
+};
+PrinterSetting readPrinterSetting(const char* value);
+
+// True when a CUPS server answers and names a default destination (its own
+// or the user's choice made with lpoptions -d).
+bool cupsHasDefaultDestination();
+
+// The printer of the run: as `setting` (KORVEL_PRINTER) says; without it,
+// CUPS's default destination when there is one, else the device
+// `buildDevice`.
+std::unique_ptr<Printer> choosePrinter(FaultReporter& reporter, const char* setting,
+                                       const std::string& buildDevice);
+
+}  // namespace korvel
