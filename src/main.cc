@@ -1,6 +1,10 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
-// terminal.  The program takes no arguments; it asks for everything.
+// terminal.  With no arguments the program asks for everything; with
+// arguments it carries out one command (flow/command_line.h) and ends.
 #include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/ending.h"
@@ -9,12 +13,17 @@
 #include "console/printer.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "flow/command_line.h"
 #include "flow/failure.h"
 #include "flow/main_flow.h"
 #include "flow/program.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace korvel;
+  if (argc > 1) {
+    const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    return runCommand(command, std::cout, std::cerr);
+  }
   TerminalSession terminal;
   FdByteSource input(0);
   FdOutput output(1);

@@ -13,13 +13,19 @@ constexpr const char* kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
 
 }  // namespace
 
+PafDateFields decodePafDate(const uint8_t* bytes) {
+  PafDateFields f;
+  f.year = bytes[0] * 16 + bytes[1] / 16;
+  f.month = (bytes[1] & 15) * 2 + (bytes[2] & 128) / 128;
+  f.day = (bytes[2] & 124) / 4;
+  f.qualifier = bytes[2] & 3;
+  f.offset = bytes[3];
+  return f;
+}
+
 std::string formatPafDate(const uint8_t* bytes) {
-  const int year = bytes[0] * 16 + bytes[1] / 16;
+  const auto [year, month, day, qualifier, offset] = decodePafDate(bytes);
   if (year == 0 || year > kLastYear) return {};
-  const int month = (bytes[1] & 15) * 2 + (bytes[2] & 128) / 128;
-  const int day = (bytes[2] & 124) / 4;
-  const int qualifier = bytes[2] & 3;
-  const int offset = bytes[3];
 
   std::string text = kQualifierText[qualifier];
   if (day > 0) text += " " + std::to_string(day);

@@ -13,6 +13,18 @@
 
 namespace korvel {
 
+// The fields of a packed date, as stored.
+struct PafDateFields {
+  int year = 0;       // 0 to 4095; 0 means no date
+  int month = 0;      // 0 to 31; 0 none, 1 to 12 January to December
+  int day = 0;        // 0 to 31; 0 none
+  int qualifier = 0;  // 0 before, 1 about, 2 none, 3 after
+  int offset = 0;     // 0 to 255; the dual year is year + offset, 0 none
+};
+
+// The five fields of a date, none of them checked.
+PafDateFields decodePafDate(const uint8_t* bytes);
+
 // The display text: qualifier, day, month, year, dual year; empty for year 0
 // or above 1991.  A valid date begins with a space.
 std::string formatPafDate(const uint8_t* bytes);

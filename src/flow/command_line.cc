@@ -1,0 +1,137 @@
+#include "flow/command_line.h"
+
+#include "flow/main_flow.h"
+
+namespace korvel {
+
+const char* const kUsageText =
+    "usage: korvel\n"
+    "       korvel export DATADIR [FILE]\n"
+    "       korvel import [--force] FILE DATADIR\n"
+    "       korvel --help | --version\n";
+
+std::string helpText() {
+  return std::string(
+             "KORVEL: Ahnentafel and descent-line charts from a PAF 2 database.\n"
+             "\n") +
+         kUsageText +
+         "\n"
+         "With no arguments KORVEL runs its dialogues in the terminal: it asks for the\n"
+         "directory of INDIV2.DAT, MARR2.DAT and NAME2.DAT and prints its charts.\n"
+         "\n"
+         "Commands:\n"
+         "  export DATADIR [FILE]         write the database of DATADIR as GEDCOM 5.5.1\n"
+         "                                (UTF-8) to FILE, or to standard output when FILE\n"
+         "                                is left out or \"-\"\n"
+         "  import [--force] FILE DATADIR write a new PAF 2 database into DATADIR from the\n"
+         "                                GEDCOM file FILE (\"-\": standard input); an\n"
+         "                                existing database is replaced only with --force\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help     show this text and exit\n"
+         "  --version      show the version and exit\n"
+         "  --             end of options (for a FILE that begins with \"-\")\n"
+         "\n"
+         "Exit status: 0 done; 1 the command failed, or Abort after a failure in the\n"
+         "dialogues; 2 a wrong command line, or the end of the input in the dialogues;\n"
+         "128 + n after signal n.  See korvel(1).\n";
+}
+
+std::string versionText() { return std::string("korvel (KORVEL) ") + kVersionLine + "\n"; }
+
+namespace {
+
+CommandLine wrong(std::string error) {
+  CommandLine c;
+  c.kind = CommandLine::Kind::Wrong;
+  c.error = std::move(error);
+  return c;
+}
+
+// Splits the arguments of a command into its words and options; `force` is
+// set by --force when the command takes it.  False with `error` set for an
+// unknown option.
+bool splitArguments(const std::vector<std::string>& arguments, size_t from, bool* force,
+                    std::vector<std::string>& words, std::string& error) {
+  bool optionsEnded = false;
+  for (size_t i = from; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && force != nullptr && a == "--force") {
+      *force = true;
+    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+      error = "unknown option '" + a + "' for " + arguments[from - 1];
+      return false;
+    } else {
+      words.push_back(a);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine c;
+  if (arguments.empty()) return c;
+  const std::string& first = arguments[0];
+  if (first == "--help" || first == "-h") {
+    if (arguments.size() > 1) return wrong("--help takes no arguments");
+    c.kind = CommandLine::Kind::Help;
+    return c;
+  }
+  if (first == "--version") {
+    if (arguments.size() > 1) return wrong("--version takes no arguments");
+    c.kind = CommandLine::Kind::Version;
+    return c;
+  }
+  std::vector<std::string> words;
+  std::string error;
+  if (first == "export") {
+    if (!splitArguments(arguments, 1, nullptr, words, error)) return wrong(error);
+    if (words.empty() || words.size() > 2) {
+      return wrong("export takes DATADIR and an optional FILE");
+    }
+    c.kind = CommandLine::Kind::Export;
+    c.exportOptions.dataDir = words[0];
+    if (words.size() == 2) c.exportOptions.gedcomFile = words[1];
+    return c;
+  }
+  if (first == "import") {
+    bool force = false;
+    if (!splitArguments(arguments, 1, &force, words, error)) return wrong(error);
+    if (words.size() != 2) return wrong("import takes FILE and DATADIR");
+    c.kind = CommandLine::Kind::Import;
+    c.importOptions.gedcomFile = words[0];
+    c.importOptions.dataDir = words[1];
+    c.importOptions.force = force;
+    return c;
+  }
+  if (first.size() > 1 && first[0] == '-') return wrong("unknown option '" + first + "'");
+  return wrong("unknown command '" + first + "'");
+}
+
+int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages) {
+  switch (command.kind) {
+    case CommandLine::Kind::Help:
+      standardOutput << helpText();
+      standardOutput.flush();
+      return standardOutput ? 0 : kExitCommandFailed;
+    case CommandLine::Kind::Version:
+      standardOutput << versionText();
+      standardOutput.flush();
+      return standardOutput ? 0 : kExitCommandFailed;
+    case CommandLine::Kind::Export:
+      return gedcom::runExport(command.exportOptions, standardOutput, messages);
+    case CommandLine::Kind::Import:
+      return gedcom::runImport(command.importOptions, messages);
+    case CommandLine::Kind::Wrong:
+    case CommandLine::Kind::Interactive:
+      break;
+  }
+  messages << "korvel: " << command.error << "\n" << kUsageText;
+  return kExitUsage;
+}
+
+}  // namespace korvel
