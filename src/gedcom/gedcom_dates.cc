@@ -104,6 +104,12 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   }
   if (lead.front() == '(') return {{}, DateLoss::kText};
 
+  for (size_t w = at; w < words.size() && words[w].front() != '('; ++w) {
+    if (words[w].find("B.C") != std::string::npos || words[w] == "BC") {
+      return {{}, DateLoss::kYearRange};
+    }
+  }
+
   int qualifier = kQualifierNone;
   if (lead == "INT") {
     ++at;
@@ -118,11 +124,6 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   while (end < words.size() && words[end].front() != '(') ++end;
   const size_t count = end - at;
   if (count < 1 || count > 3) return {{}, DateLoss::kText};
-  for (size_t w = end; w < words.size(); ++w) {
-    if (words[w].find("B.C") != std::string::npos || words[w] == "BC") {
-      return {{}, DateLoss::kYearRange};
-    }
-  }
   if (lead != "INT" && end != words.size()) return {{}, DateLoss::kText};
 
   std::string yearWord = words[end - 1];
@@ -130,17 +131,13 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   int day = 0;
   if (count >= 2) {
     month = monthOf(words[end - 2]);
-    if (month == 0) {
-      if (words[end - 2].find("B.C") != std::string::npos) return {{}, DateLoss::kYearRange};
-      return {{}, DateLoss::kText};
-    }
+    if (month == 0) return {{}, DateLoss::kText};
   }
   if (count == 3) {
     day = numberOf(words[at], 2);
     if (day < 1 || day > 31) return {{}, DateLoss::kText};
   }
 
-  if (yearWord.find("B.C") != std::string::npos) return {{}, DateLoss::kYearRange};
   int dualOffset = 0;
   std::string dualWord;
   bool dual = false;
@@ -154,14 +151,14 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   const int year = numberOf(yearWord, 4);
   if (year == 0) return {{}, DateLoss::kYearRange};
   if (dual) {
+    // The later year in full ("1740/1741") or its last two digits
+    // ("1740/41"; "1699/00" is 1700).
     const int second = numberOf(dualWord, 4);
-    if (second < 0) return {{}, DateLoss::kText};
+    if (second < 0 || (dualWord.size() != 2 && dualWord.size() != 4)) return {{}, DateLoss::kText};
     int full = second;
-    if (dualWord.size() <= 2) {
-      // "1740/41": the second year's last digits; "1699/00" is 1700.
-      const int unit = dualWord.size() == 1 ? 10 : 100;
-      full = year - year % unit + second;
-      if (full <= year) full += unit;
+    if (dualWord.size() == 2) {
+      full = year - year % 100 + second;
+      if (full <= year) full += 100;
     }
     dualOffset = full - year;
     if (dualOffset < 1 || dualOffset > kMaxDualOffset) return {{}, DateLoss::kText};
