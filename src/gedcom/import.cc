@@ -146,6 +146,75 @@ std::string_view pointerOf(std::string_view value) {
   return value.substr(1, value.size() - 2);
 }
 
+// Cross-reference ids and the numbers given to them.  Ids are nearly always
+// a letter and digits ("I12", "F0003"); those are found by their number in
+// a table per letter and number of digits (so "I01" and "I1" stay apart),
+// the others by hashing.
+class IdTable {
+ public:
+  // Adds an id; false when it is there already.
+  bool add(std::string_view id, int value) {
+    const int slot = slotOf(id);
+    if (slot < 0) return others_.emplace(id, value).second;
+    if (tables_.empty()) tables_.resize(26 * kMaxDigits);
+    std::vector<int>& table = tables_[slot];
+    const size_t n = numberOf(id);
+    if (table.size() <= n) table.resize(std::max(n + 1, table.size() * 2), 0);
+    if (table[n] != 0) return false;
+    table[n] = value;
+    return true;
+  }
+  // Gives an id that is there another value.
+  void set(std::string_view id, int value) {
+    const int slot = slotOf(id);
+    if (slot < 0) {
+      others_[id] = value;
+    } else {
+      tables_[slot][numberOf(id)] = value;
+    }
+  }
+  // The value of an id, or 0 when it is not there.
+  int find(std::string_view id) const {
+    const int slot = slotOf(id);
+    if (slot < 0) {
+      const auto found = others_.find(id);
+      return found == others_.end() ? 0 : found->second;
+    }
+    if (tables_.empty()) return 0;
+    const std::vector<int>& table = tables_[slot];
+    const size_t n = numberOf(id);
+    return n < table.size() ? table[n] : 0;
+  }
+  int highest() const {
+    int highest = 0;
+    for (const auto& table : tables_) {
+      for (int v : table) highest = std::max(highest, v);
+    }
+    for (const auto& [id, v] : others_) highest = std::max(highest, v);
+    return highest;
+  }
+
+ private:
+  // Up to a million numbers per letter and length: the table of one stays
+  // within 4 MB.
+  static constexpr size_t kMaxDigits = 6;
+  // The table of a capital letter and 1 to kMaxDigits digits, or -1.
+  static int slotOf(std::string_view id) {
+    if (id.size() < 2 || id.size() > kMaxDigits + 1 || id[0] < 'A' || id[0] > 'Z') return -1;
+    for (char c : id.substr(1)) {
+      if (c < '0' || c > '9') return -1;
+    }
+    return static_cast<int>((id[0] - 'A') * kMaxDigits + (id.size() - 2));
+  }
+  static size_t numberOf(std::string_view id) {
+    size_t n = 0;
+    for (char c : id.substr(1)) n = n * 10 + static_cast<size_t>(c - '0');
+    return n;
+  }
+  std::vector<std::vector<int>> tables_;
+  std::unordered_map<std::string_view, int> others_;
+};
+
 class Importer {
  public:
   explicit Importer(const GedcomRecords& records) : r_(records) {}
@@ -173,8 +242,8 @@ class Importer {
   const GedcomRecords& r_;
   std::vector<int> individualNodes_;
   std::vector<int> familyNodes_;
-  std::unordered_map<std::string_view, int> rinOf_;
-  std::unordered_map<std::string_view, int> mrinOf_;
+  IdTable rinOf_;
+  IdTable mrinOf_;
   bool keptRins_ = false;
   bool keptMrins_ = false;
   int individualCount_ = 0;
@@ -188,7 +257,9 @@ class Importer {
   // line (for the relationship tags some programs put under it).
   std::unordered_map<int, std::pair<int, int>> childOf_;
   PieceStore pieces_;
-  std::unordered_map<std::string, int> pieceOfText_;
+  // Texts already turned into pieces; the views are into the file's text,
+  // which outlives the import.
+  std::unordered_map<std::string_view, int> pieceOfText_;
 
   long losses_[kLossCount] = {};
   std::map<std::string, long> unusedFacts_;
@@ -204,19 +275,11 @@ void Importer::run() {
   number();
   marriages_.resize(keptMrins_ ? 0 : familyNodes_.size());
   individuals_.resize(keptRins_ ? 0 : individualNodes_.size());
-  if (keptMrins_) {
-    int highest = 0;
-    for (const auto& [xref, mrin] : mrinOf_) highest = std::max(highest, mrin);
-    marriages_.resize(highest);
-  }
-  if (keptRins_) {
-    int highest = 0;
-    for (const auto& [xref, rin] : rinOf_) highest = std::max(highest, rin);
-    individuals_.resize(highest);
-  }
+  if (keptMrins_) marriages_.resize(mrinOf_.highest());
+  if (keptRins_) individuals_.resize(rinOf_.highest());
   spouseFamilies_.resize(individuals_.size() + 1);
-  for (int node : familyNodes_) readFamily(node, mrinOf_.at(r_.node(node).xref));
-  for (int node : individualNodes_) readIndividual(node, rinOf_.at(r_.node(node).xref));
+  for (int node : familyNodes_) readFamily(node, mrinOf_.find(r_.node(node).xref));
+  for (int node : individualNodes_) readIndividual(node, rinOf_.find(r_.node(node).xref));
   for (const PafMarriage& marriage : marriages_) {
     for (int spouse : {marriage.husbandRin, marriage.wifeRin}) {
       if (spouse > kHighestSignedRin) ++losses_[kHighRinSpouses];
@@ -238,7 +301,7 @@ void Importer::number() {
                              "most 32,767 marriages");
   }
   auto assign = [&](const std::vector<int>& nodes, char letter, int maxNumber,
-                    std::unordered_map<std::string_view, int>& numbers) {
+                    IdTable& numbers) {
     std::vector<bool> taken(maxNumber + 1, false);
     bool kept = true;
     for (int node : nodes) {
@@ -250,14 +313,14 @@ void Importer::number() {
       const int n = numberedId(record.xref, letter);
       if (n == 0 || n > maxNumber || taken[n]) kept = false;
       if (n > 0 && n <= maxNumber) taken[n] = true;
-      if (!numbers.emplace(record.xref, 0).second) {
+      if (!numbers.add(record.xref, -1)) {
         throw GedcomError(record.line, "the id @" + std::string(record.xref) + "@ is used twice");
       }
     }
     int next = 0;
     for (int node : nodes) {
       const Node& record = r_.node(node);
-      numbers[record.xref] = kept ? numberedId(record.xref, letter) : ++next;
+      numbers.set(record.xref, kept ? numberedId(record.xref, letter) : ++next);
     }
     return kept;
   };
@@ -268,9 +331,9 @@ void Importer::number() {
   keptRins_ = keptMrins_ = rinsKept && mrinsKept;
   if (!keptRins_) {
     int next = 0;
-    for (int node : individualNodes_) rinOf_[r_.node(node).xref] = ++next;
+    for (int node : individualNodes_) rinOf_.set(r_.node(node).xref, ++next);
     next = 0;
-    for (int node : familyNodes_) mrinOf_[r_.node(node).xref] = ++next;
+    for (int node : familyNodes_) mrinOf_.set(r_.node(node).xref, ++next);
   }
   individualCount_ = static_cast<int>(individualNodes_.size());
   marriageCount_ = static_cast<int>(familyNodes_.size());
@@ -279,8 +342,7 @@ void Importer::number() {
 int Importer::piece(std::string_view utf8) {
   utf8 = trimmed(utf8);
   if (utf8.empty()) return 0;
-  std::string key(utf8);
-  if (auto found = pieceOfText_.find(key); found != pieceOfText_.end()) return found->second;
+  if (auto found = pieceOfText_.find(utf8); found != pieceOfText_.end()) return found->second;
 
   // "@@" is how GEDCOM writes one "@" in a value.
   std::string text;
@@ -314,7 +376,7 @@ int Importer::piece(std::string_view utf8) {
       ++losses_[kHighEndingPieces];
     }
   }
-  pieceOfText_.emplace(std::move(key), link);
+  pieceOfText_.emplace(utf8, link);
   return link;
 }
 
@@ -380,13 +442,13 @@ void Importer::readFamily(int node, int mrin) {
     for (int more = r_.nextSame(first); more >= 0; more = r_.nextSame(more)) {
       ++losses_[kFurtherSpouses];
     }
-    const auto found = rinOf_.find(pointerOf(r_.node(first).value));
-    if (found == rinOf_.end()) {
+    const int rin = rinOf_.find(pointerOf(r_.node(first).value));
+    if (rin == 0) {
       ++losses_[kMissingLinks];
       return 0;
     }
-    spouseFamilies_[found->second].push_back(mrin);
-    return found->second;
+    spouseFamilies_[rin].push_back(mrin);
+    return rin;
   };
   marriage.husbandRin = spouse("HUSB");
   marriage.wifeRin = spouse("WIFE");
@@ -396,12 +458,12 @@ void Importer::readFamily(int node, int mrin) {
   for (int c = r_.node(node).firstChild; c >= 0; c = r_.node(c).nextSibling) {
     const Node& line = r_.node(c);
     if (line.tag == "CHIL") {
-      const auto found = rinOf_.find(pointerOf(line.value));
-      if (found == rinOf_.end()) {
+      const int rin = rinOf_.find(pointerOf(line.value));
+      if (rin == 0) {
         ++losses_[kMissingLinks];
         continue;
       }
-      childOf_.emplace(found->second, std::make_pair(mrin, c));
+      childOf_.emplace(rin, std::make_pair(mrin, c));
       continue;
     }
     if (line.tag == "HUSB" || line.tag == "WIFE") continue;
@@ -482,17 +544,17 @@ void Importer::readIndividual(int node, int rin) {
         readEvent(c, person.deathDate, person.deathPlace);
       }
     } else if (line.tag == "FAMS") {
-      const auto found = mrinOf_.find(pointerOf(line.value));
-      if (found == mrinOf_.end()) {
+      const int mrin = mrinOf_.find(pointerOf(line.value));
+      if (mrin == 0) {
         ++losses_[kMissingLinks];
         continue;
       }
-      if (std::find(ownFamilies.begin(), ownFamilies.end(), found->second) == ownFamilies.end()) {
-        ownFamilies.push_back(found->second);
+      if (std::find(ownFamilies.begin(), ownFamilies.end(), mrin) == ownFamilies.end()) {
+        ownFamilies.push_back(mrin);
       }
     } else if (line.tag == "FAMC") {
-      const auto found = mrinOf_.find(pointerOf(line.value));
-      if (found == mrinOf_.end()) {
+      const int parents = mrinOf_.find(pointerOf(line.value));
+      if (parents == 0) {
         ++losses_[kMissingLinks];
         continue;
       }
@@ -512,9 +574,9 @@ void Importer::readIndividual(int node, int rin) {
       if (!birth) {
         ++losses_[kNonBirthParents];
       } else if (birthParents != 0) {
-        if (birthParents != found->second) ++losses_[kFurtherParents];
+        if (birthParents != parents) ++losses_[kFurtherParents];
       } else {
-        birthParents = found->second;
+        birthParents = parents;
       }
     } else {
       ++unusedFacts_[std::string(line.tag)];
