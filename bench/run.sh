@@ -48,8 +48,20 @@ DEEPEST=$(sed -n 's/.*deepest ancestor RIN \([0-9]*\).*/\1/p' "$WORK/deep.txt")
 TIMINGS="$WORK/timings.tsv"
 : >"$TIMINGS"
 timed() {
-  local name=$1 answers=$2 dir=${3:-} out="$WORK/time.txt" status=0 size=""
-  printf '%s' "$answers" | /usr/bin/time -v -o "$out" "$BUILD/korvel" >/dev/null || status=$?
+  local name=$1 answers=$2 dir=${3:-} status=0
+  printf '%s' "$answers" | /usr/bin/time -v -o "$WORK/time.txt" "$BUILD/korvel" >/dev/null \
+    || status=$?
+  note_time "$name" "$status" "$dir"
+}
+# timed_command NAME COMMAND...: the same for a command of its own.
+timed_command() {
+  local name=$1 status=0
+  shift
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1 || status=$?
+  note_time "$name" "$status" ""
+}
+note_time() {
+  local name=$1 status=$2 dir=$3 out="$WORK/time.txt" size=""
   local wall user sys rss
   wall=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$out")
   user=$(sed -n 's/.*User time (seconds): //p' "$out")
@@ -100,6 +112,12 @@ timed "descent-line chart, deep, RIN $DEEPEST to RIN 1" \
 printf '%s\n\n1\nQ' "$WORK/surname/" | "$BUILD/korvel" >/dev/null
 timed "name search, surname, SMITH Zebedee" \
   "$(printf '%s\nED\n\nSmith\nZebedee\nY1\nYQQK' "$WORK/surname/")" "$WORK/surname"
+
+# The GEDCOM import of the wide database's own export (65,535 individuals,
+# 32,767 marriages) into a new directory.
+"$BUILD/korvel" export "$WORK/wide" "$WORK/wide.ged" 2>/dev/null
+timed_command "import, wide, 65,535 individuals (korvel import FILE DIR)" \
+  "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -188,7 +206,8 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "candidates", "candidates/s"):
+    for key in ("entries", "entries/s", "report MB", "individuals", "candidates", "candidates/s",
+                "file MB"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -212,6 +231,15 @@ target("Ahnentafel chart to the disk, screen to nowhere, deep, 50 generations (1
        "BM_AhnentafelChart/deep_50", "BM_AhnentafelChartBaseline/deep_50", 3.0)
 target("name search pass over 65,535 individuals (for information; no target)",
        "BM_NameSearch/surname", "BM_NameSearchBaseline/surname", float("inf"))
+w("")
+w("| absolute target | time | limit | met |")
+w("|---|---:|---:|---|")
+def absolute(label, name, limit_ms):
+    if name in medians:
+        t = ms(name)
+        w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
+absolute("GEDCOM import of 65,535 individuals and 32,767 marriages (15 MB), file to the three files",
+         "BM_Import/wide", 500)
 w("")
 w("## The whole program through a pipe")
 w("")

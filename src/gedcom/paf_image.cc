@@ -29,7 +29,8 @@ void putDate(uint8_t* at, const PafDateBytes& date) { std::copy(date.begin(), da
 // 1 on.
 std::string headerRecord(int length, int width, long number) {
   std::string record(length, ' ');
-  const std::string text = " " + std::to_string(number);
+  std::string text(1, ' ');
+  text += std::to_string(number);
   record.replace(1, std::min<size_t>(text.size(), width), text.substr(0, width));
   return record;
 }
