@@ -692,6 +692,25 @@ constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileNa
 
 }  // namespace
 
+ImportedDatabase importGedcom(std::string_view bytes) {
+  const DecodedFile decoded = decodeGedcomFile(bytes);
+  const GedcomRecords records = readGedcomRecords(decoded.utf8);
+  Importer importer(records);
+  importer.run();
+  ImportedDatabase out;
+  out.individuals = importer.individualsFile();
+  out.marriages = importer.marriagesFile();
+  out.names = importer.namesFile();
+  out.individualCount = importer.individualCount();
+  out.marriageCount = importer.marriageCount();
+  out.charset = charsetName(decoded.charset);
+  out.numbersKept = importer.numbersKept();
+  std::ostringstream summary;
+  importer.writeSummary(summary);
+  out.summary = summary.str();
+  return out;
+}
+
 int runImport(const ImportOptions& options, std::ostream& messages) {
   const fs::path dir(options.dataDir.empty() ? "." : options.dataDir);
   const std::string source = options.gedcomFile == "-" ? "standard input" : options.gedcomFile;
@@ -716,13 +735,8 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
       return 1;
     }
 
-    const std::string bytes = readInput(options.gedcomFile);
-    const DecodedFile decoded = decodeGedcomFile(bytes);
-    const GedcomRecords records = readGedcomRecords(decoded.utf8);
-    Importer importer(records);
-    importer.run();
-    const std::string files[3] = {importer.individualsFile(), importer.marriagesFile(),
-                                  importer.namesFile()};
+    ImportedDatabase imported = importGedcom(readInput(options.gedcomFile));
+    const std::string* files[3] = {&imported.individuals, &imported.marriages, &imported.names};
 
     // The new files are written beside the old ones under passing names and
     // renamed into place only when all three are written.
@@ -732,7 +746,7 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
     const std::string suffix = ".import-" + std::to_string(::getpid());
     for (int i = 0; i < 3; ++i) {
       temporaries.push_back(dir / (std::string(kDatabaseFiles[i]) + suffix));
-      writeWhole(temporaries.back(), files[i]);
+      writeWhole(temporaries.back(), *files[i]);
     }
     for (int i = 0; i < 3; ++i) {
       const fs::path target = dir / kDatabaseFiles[i];
@@ -752,15 +766,13 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
       }
     }
 
-    messages << "korvel: imported " << withThousands(importer.individualCount())
-             << " individuals and " << withThousands(importer.marriageCount())
-             << " marriages from " << source << " (" << charsetName(decoded.charset) << ") into "
-             << options.dataDir << "\n";
-    messages << (importer.numbersKept()
-                     ? "RINs and MRINs are the numbers of the file's ids.\n"
-                     : "RINs and MRINs are given in the order of the file.\n");
+    messages << "korvel: imported " << withThousands(imported.individualCount)
+             << " individuals and " << withThousands(imported.marriageCount) << " marriages from "
+             << source << " (" << imported.charset << ") into " << options.dataDir << "\n";
+    messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
+                                      : "RINs and MRINs are given in the order of the file.\n");
     if (indexRemoved) messages << "The ancestor index of the replaced database was removed.\n";
-    importer.writeSummary(messages);
+    messages << imported.summary;
     return 0;
   } catch (const GedcomError& e) {
     removeTemporaries();
