@@ -60,12 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "NAME2.DAT %zu bytes", db.names.size());
   const int individuals = static_cast<int>(db.individuals.size() / kIndividualRecordLength) - 1;
   const int marriages = static_cast<int>(db.marriages.size() / kMarriageRecordLength) - 1;
-  const int pieces = static_cast<int>(db.names.size() / kNamePieceRecordLength) - 1;
+  // Records of NAME2.DAT: the header, the root and a piece in each other.
+  const int nameRecords = static_cast<int>(db.names.size() / kNamePieceRecordLength);
   KORVEL_FUZZ_CHECK(highestRinOf(reinterpret_cast<const uint8_t*>(db.individuals.data())) ==
                         individuals,
                     "highestRin of %d individuals", individuals);
 
-  auto piece = [&](int link) { KORVEL_FUZZ_CHECK(link >= 0 && link < pieces, "piece link %d", link); };
+  auto piece = [&](int link) {
+    KORVEL_FUZZ_CHECK(link == 0 || (link >= 2 && link < nameRecords), "piece link %d", link);
+  };
   for (int rin = 1; rin <= individuals; ++rin) {
     const IndividualRecord r(reinterpret_cast<const uint8_t*>(db.individuals.data()) +
                              rin * kIndividualRecordLength);
@@ -104,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Program p(console, files, printer);
   files.openRandom(kNamesChannel, dir.path() + "name2.dat", kNamePieceRecordLength,
                    Access::ReadOnly);
-  for (int link = 2; link < pieces; ++link) {
+  for (int link = 2; link < nameRecords; ++link) {
     const std::string key = foldToUpper(trimPieceText(readPiece(p, link).pieceText()));
     const std::optional<int> found = findNamePiece(p, key);
     KORVEL_FUZZ_CHECK(found && *found == link + 1, "piece %d (%s) not found at its record", link,

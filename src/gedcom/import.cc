@@ -363,6 +363,11 @@ int Importer::piece(std::string_view utf8) {
     bytes.resize(kPieceTextLength);
   }
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+  if (bytes.empty()) {
+    // Control characters alone (which become blanks) are no text.
+    pieceOfText_.emplace(utf8, 0);
+    return 0;
+  }
 
   PieceStore::Added added = PieceStore::Added::kNew;
   const int link = pieces_.link(bytes, &added);

@@ -315,6 +315,8 @@ TEST_F(ImportTest, PiecesAsStored) {
       "2 PLAC Wolfeschlegelsteinhausen",
       "0 @I4@ INDI",
       "1 NAME John /Mail@@Example/",
+      "0 @I5@ INDI",
+      "1 NAME \x01\x02 Ann /Smith/",  // control characters alone are no piece
   }));
   ASSERT_EQ(result.status, 0) << result.messages;
   open();
@@ -332,6 +334,8 @@ TEST_F(ImportTest, PiecesAsStored) {
   EXPECT_EQ(individual(2).givenPiece1(), individual(3).givenPiece1());
   EXPECT_EQ(person(3).givenText1, ", Anna");
   EXPECT_EQ(person(4).surnameText, "MAIL@EXAMPLE");  // "@@" is one "@"
+  EXPECT_EQ(individual(5).givenPiece1(), 0);
+  EXPECT_EQ(name(5), "SMITH, Ann");
   for (const char* line : {
            "  2 pieces longer than 17 characters",
            "  2 characters outside code page 437",
