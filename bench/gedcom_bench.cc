@@ -1,61 +1,58 @@
-// The GEDCOM import at full scale: the made-up database of 65,535
-// individuals (the most that RINs reach) and 32,767 marriages, exported to
-// GEDCOM once by the program's own export, then imported anew into a
-// directory of its own in each iteration (reading the file, decoding,
-// building the records, writing the three files).  The target is an
-// absolute time, 0.5 s, which bench/run.sh checks.
+// Benchmarks of the GEDCOM export at full scale: the 65,535 individuals of
+// the wide database (every RIN in use, names, dates of every form, places,
+// a marriage for every couple) exported to a file as `korvel export` does
+// it (the three files read, the GEDCOM text made, the file written), and
+// the making of the text alone from files already in memory.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "bench_support.h"
 #include "gedcom/export.h"
-#include "gedcom/import.h"
 
 namespace korvel::bench {
 namespace {
 
 using test::SyntheticKind;
 
-// The export of the wide database, written once per run.
-const std::string& wideGedcom() {
-  static const std::string path = [] {
-    const BenchDatabase& db = Databases::get().of(SyntheticKind::kWide);
-    gedcom::PafFiles files;
-    std::vector<std::string> warnings;
-    std::string error;
-    if (!gedcom::readPafFiles(db.dir, files, warnings, error)) return std::string();
-    const std::string out = Databases::get().root() + "wide.ged";
-    std::ofstream(out, std::ios::binary) << gedcom::exportGedcom(files).gedcom;
-    return out;
-  }();
-  return path;
+void exportCounters(benchmark::State& state, const BenchDatabase& db) {
+  state.counters["individuals"] = db.db.builder.individualCount();
+  state.counters["individuals/s"] = benchmark::Counter(
+      db.db.builder.individualCount(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Import(benchmark::State& state) {
-  const std::string& file = wideGedcom();
-  if (file.empty()) {
-    state.SkipWithError("the wide database could not be exported");
-    return;
-  }
-  const std::string dir = Databases::get().root() + "imported";
+void BM_Export(benchmark::State& state, SyntheticKind kind) {
+  const BenchDatabase& db = Databases::get().of(kind);
+  const std::string file = db.dir + "export.ged";
   for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove_all(dir);
-    std::ostringstream messages;
-    state.ResumeTiming();
-    if (gedcom::runImport({file, dir, false}, messages) != 0) {
-      state.SkipWithError(messages.str().c_str());
-      break;
+    std::ostringstream out, messages;
+    if (gedcom::runExport({db.dir, file}, out, messages) != 0 || !messages.str().empty()) {
+      state.SkipWithError("the export failed or warned");
     }
   }
-  state.counters["individuals"] = 65535;
+  exportCounters(state, db);
   state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 }
 
-BENCHMARK(BM_Import)->Name("BM_Import/wide")->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ExportInMemory(benchmark::State& state, SyntheticKind kind) {
+  const BenchDatabase& db = Databases::get().of(kind);
+  const test::PafDatabase built = db.db.builder.build();
+  const gedcom::PafFiles files{built.individuals, built.marriages, built.names};
+  for (auto _ : state) {
+    const gedcom::ExportResult result = gedcom::exportGedcom(files);
+    benchmark::DoNotOptimize(result.gedcom.data());
+    if (result.individuals != db.db.builder.individualCount()) {
+      state.SkipWithError("not every individual was exported");
+    }
+  }
+  exportCounters(state, db);
+}
+
+using benchmark::kMillisecond;
+
+BENCHMARK_CAPTURE(BM_Export, wide, SyntheticKind::kWide)->Unit(kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExportInMemory, wide, SyntheticKind::kWide)->Unit(kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvel::bench

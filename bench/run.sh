@@ -113,10 +113,13 @@ printf '%s\n\n1\nQ' "$WORK/surname/" | "$BUILD/korvel" >/dev/null
 timed "name search, surname, SMITH Zebedee" \
   "$(printf '%s\nED\n\nSmith\nZebedee\nY1\nYQQK' "$WORK/surname/")" "$WORK/surname"
 
-# The GEDCOM import of the wide database's own export (65,535 individuals,
-# 32,767 marriages) into a new directory.
-"$BUILD/korvel" export "$WORK/wide" "$WORK/wide.ged" 2>/dev/null
-timed_command "import, wide, 65,535 individuals (korvel import FILE DIR)" \
+# The GEDCOM export of the wide database's 65,535 individuals as a command
+# (korvel export DIR FILE), and the import of that file into a new
+# directory (korvel import FILE DIR: 65,535 individuals, 32,767 marriages).
+timed_command "korvel export, wide (65,535 individuals)" \
+  "$BUILD/korvel" export "$WORK/wide/" "$WORK/wide.ged"
+EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
+timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
 # --- waiting costs no CPU ----------------------------------------------------------
@@ -150,7 +153,7 @@ echo "CPU ticks (1/$TICK s) at 1 s and 5 s: path prompt $IDLE_PATH, chart menu $
 COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
-export TERMINAL_CHART=${TERMINAL_CHART:-}
+export TERMINAL_CHART=${TERMINAL_CHART:-} EXPORT_BYTES=${EXPORT_BYTES:-}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
 
@@ -206,8 +209,8 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "candidates", "candidates/s",
-                "file MB"):
+    for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
+                "candidates", "candidates/s"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -232,14 +235,19 @@ target("Ahnentafel chart to the disk, screen to nowhere, deep, 50 generations (1
 target("name search pass over 65,535 individuals (for information; no target)",
        "BM_NameSearch/surname", "BM_NameSearchBaseline/surname", float("inf"))
 w("")
-w("| absolute target | time | limit | met |")
+w("## Targets (times)")
+w("")
+w("| target | median time | limit | met |")
 w("|---|---:|---:|---|")
-def absolute(label, name, limit_ms):
-    if name in medians:
-        t = ms(name)
-        w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
-absolute("GEDCOM import of 65,535 individuals and 32,767 marriages (15 MB), file to the three files",
-         "BM_Import/wide", 500)
+def limit(label, name, limit_ms):
+    if name not in medians:
+        return
+    t = ms(name)
+    w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
+limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
+      "BM_Export/wide", 500)
+limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
+      "three files written", "BM_Import/wide", 500)
 w("")
 w("## The whole program through a pipe")
 w("")
@@ -261,6 +269,9 @@ w("")
 if builds:
     w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
       f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
+    w("")
+if os.environ.get("EXPORT_BYTES"):
+    w(f"`korvel export` of the wide database wrote {int(os.environ['EXPORT_BYTES']):,} bytes of GEDCOM.")
     w("")
 if os.environ.get("TERMINAL_CHART"):
     w(f"The Ahnentafel chart of the 50-generation index with the screen going to a pseudo-terminal "

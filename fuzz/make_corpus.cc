@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
   circle.setLinks(d, circle.linkOf("B"), circle.linkOf("B"));
   put("circle", "E\n" + circle.build().names);
 
+  root = top + "/export";
+  put("family", fam.individuals + "@@@@" + fam.marriages + "@@@@" + fam.names);
+  const PafDatabase loops = loop.build();
+  put("damaged", loops.individuals + "@@@@" + loops.marriages + "@@@@" + circle.build().names);
+
   root = top + "/records";
   put("individual", fam.individuals.substr(92, 92));
   put("header", fam.individuals.substr(0, 92));

@@ -161,6 +161,15 @@ std::string versionNumber() {
   return std::string(line.substr(0, line.find(' ')));
 }
 
+// The record that a warning names, formed only when there is one.
+struct Owner {
+  bool marriage;
+  int number;
+  std::string name() const {
+    return (marriage ? "MARR2.DAT MRIN " : "INDIV2.DAT RIN ") + std::to_string(number);
+  }
+};
+
 class Exporter {
  public:
   Exporter(const PafFiles& files, ExportResult& result)
@@ -182,16 +191,15 @@ class Exporter {
 
   // The text of the piece that `link` designates (UTF-8, "" for none).
   // `owner` and `field` name the link in a warning.
-  const std::string& piece(uint16_t link, const std::string& owner, const char* field);
-  std::string place(const uint8_t* record, int firstLink, const std::string& owner,
-                    const char* field);
+  const std::string& piece(uint16_t link, const Owner& owner, const char* field);
+  std::string place(const uint8_t* record, int firstLink, const Owner& owner, const char* field);
   void event(int level, const char* tag, const uint8_t* date, const std::string& place,
-             const std::string& owner, const char* field);
+             const Owner& owner, const char* field);
   // A RIN of a marriage record, checked: 0 when it is none or unusable.
   uint16_t spouse(int mrin, int offset, const char* role);
 
-  static std::string individualName(int rin) { return "INDIV2.DAT RIN " + std::to_string(rin); }
-  static std::string marriageName(int mrin) { return "MARR2.DAT MRIN " + std::to_string(mrin); }
+  static std::string individualName(int rin) { return Owner{false, rin}.name(); }
+  static std::string marriageName(int mrin) { return Owner{true, mrin}.name(); }
 
   RecordFile individuals_;
   RecordFile marriages_;
@@ -244,15 +252,20 @@ void Exporter::checkFiles() {
       warn(std::string(f.name) + ": " + std::to_string(f.file.unreachable()) +
            " records past number 65,535, which no link reaches, are left out");
     } else if (f.file.partial() > 0) {
-      warn(std::string(f.name) + ": the last record (number " + std::to_string(f.file.highest()) +
-           ") has only " + std::to_string(f.file.partial()) + " of its " +
+      warn(std::string(f.name) + ": its last record, record " +
+           std::to_string(f.file.highest() + 1) + ", has only " + std::to_string(f.file.partial()) + " of its " +
            std::to_string(f.length) + " bytes; the rest reads as zeros");
     }
   }
 
   person_.assign(individuals_.highest() + 1, 0);
   int pastHighest = 0;
-  const int highestRin = static_cast<int>(highestRinOf(individuals_.designated(0)));
+  // The header's ten characters may read as any number, a fraction or an
+  // exponent included; whole RINs are compared, within a range of int64_t.
+  const double stated = highestRinOf(individuals_.designated(0));
+  const int64_t highestRin = stated >= 1e15 ? static_cast<int64_t>(1e15)
+                             : stated >= 0  ? static_cast<int64_t>(stated)
+                                            : 0;
   for (int rin = 1; rin <= individuals_.highest(); ++rin) {
     person_[rin] = holdsPerson(individuals_.designated(rin));
     if (person_[rin] && rin > highestRin) ++pastHighest;
@@ -332,8 +345,13 @@ void Exporter::linkFamilies() {
   for (int mrin = 1; mrin <= couples; ++mrin) {
     husband_[mrin] = spouse(mrin, MarriageRecord::kHusbandRin, "husband");
     wife_[mrin] = spouse(mrin, MarriageRecord::kWifeRin, "wife");
+    if (wife_[mrin] != 0 && wife_[mrin] == husband_[mrin]) {
+      warn(marriageName(mrin) + ": the wife RIN " + std::to_string(wife_[mrin]) +
+           " is the husband as well; written as the husband only");
+      wife_[mrin] = 0;
+    }
     if (husband_[mrin]) ++spouseStart_[husband_[mrin] + 1];
-    if (wife_[mrin] && wife_[mrin] != husband_[mrin]) ++spouseStart_[wife_[mrin] + 1];
+    if (wife_[mrin]) ++spouseStart_[wife_[mrin] + 1];
   }
   for (int rin = 1; rin <= people + 1; ++rin) spouseStart_[rin] += spouseStart_[rin - 1];
   spouseIn_.assign(spouseStart_[people + 1], 0);
@@ -341,7 +359,7 @@ void Exporter::linkFamilies() {
     std::vector<int> next(spouseStart_.begin(), spouseStart_.end() - 1);
     for (int mrin = 1; mrin <= couples; ++mrin) {
       if (husband_[mrin]) spouseIn_[next[husband_[mrin]]++] = mrin;
-      if (wife_[mrin] && wife_[mrin] != husband_[mrin]) spouseIn_[next[wife_[mrin]]++] = mrin;
+      if (wife_[mrin]) spouseIn_[next[wife_[mrin]]++] = mrin;
     }
   }
 
@@ -375,10 +393,10 @@ void Exporter::linkFamilies() {
   }
 }
 
-const std::string& Exporter::piece(uint16_t link, const std::string& owner, const char* field) {
+const std::string& Exporter::piece(uint16_t link, const Owner& owner, const char* field) {
   if (link == 0) return none_;
   if (link > names_.highest()) {
-    warn(owner + ": the " + field + " link " + std::to_string(link) +
+    warn(owner.name() + ": the " + field + " link " + std::to_string(link) +
          " points past the end of NAME2.DAT; left out");
     return none_;
   }
@@ -394,7 +412,7 @@ const std::string& Exporter::piece(uint16_t link, const std::string& owner, cons
   return pieceText_[link];
 }
 
-std::string Exporter::place(const uint8_t* record, int firstLink, const std::string& owner,
+std::string Exporter::place(const uint8_t* record, int firstLink, const Owner& owner,
                             const char* field) {
   const std::string* pieces[3];
   int used = 0;
@@ -411,10 +429,10 @@ std::string Exporter::place(const uint8_t* record, int firstLink, const std::str
 }
 
 void Exporter::event(int level, const char* tag, const uint8_t* date, const std::string& place,
-                     const std::string& owner, const char* field) {
+                     const Owner& owner, const char* field) {
   std::string problem;
   const std::string when = gedcomDate(date, problem);
-  if (!problem.empty()) warn(owner + ": the " + field + " date: " + problem);
+  if (!problem.empty()) warn(owner.name() + ": the " + field + " date: " + problem);
   if (when.empty() && place.empty()) return;
   out_.line(level, tag);
   if (!when.empty()) out_.line(level + 1, "DATE", when);
@@ -442,7 +460,7 @@ void Exporter::writeHeader() {
 void Exporter::writeIndividual(int rin) {
   using R = IndividualRecord;
   const uint8_t* record = individuals_.designated(rin);
-  const std::string owner = individualName(rin);
+  const Owner owner{false, rin};
   ++result_.individuals;
   out_.record("I" + std::to_string(rin), "INDI");
 
@@ -463,15 +481,22 @@ void Exporter::writeIndividual(int rin) {
         owner, "death");
 
   if (parents_[rin]) out_.pointer(1, "FAMC", "F" + std::to_string(parents_[rin]));
-  for (int i = spouseStart_[rin]; i < spouseStart_[rin + 1]; ++i) {
-    out_.pointer(1, "FAMS", "F" + std::to_string(spouseIn_[i]));
+  // The own marriage first (GEDCOM's order of a person's families is the
+  // order of preference), then the others in MRIN order.
+  const uint16_t own = unsignedAt(record, R::kOwnMarriage);
+  const int* first = spouseIn_.data() + spouseStart_[rin];
+  const int* last = spouseIn_.data() + spouseStart_[rin + 1];
+  const bool ownListed = std::find(first, last, own) != last;
+  if (ownListed) out_.pointer(1, "FAMS", "F" + std::to_string(own));
+  for (const int* m = first; m != last; ++m) {
+    if (!(ownListed && *m == own)) out_.pointer(1, "FAMS", "F" + std::to_string(*m));
   }
 }
 
 void Exporter::writeFamily(int mrin) {
   using M = MarriageRecord;
   const uint8_t* record = marriages_.designated(mrin);
-  const std::string owner = marriageName(mrin);
+  const Owner owner{true, mrin};
   ++result_.families;
   out_.record("F" + std::to_string(mrin), "FAM");
   if (husband_[mrin]) out_.pointer(1, "HUSB", "I" + std::to_string(husband_[mrin]));

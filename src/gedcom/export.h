@@ -11,7 +11,8 @@
 //     NAME "Given1 Given2 /Surname/", SEX M, F or U, BIRT and DEAT with DATE
 //     and PLAC, FAMC for the parents' marriage, and FAMS for every marriage
 //     record that names the individual as husband or wife (not only the
-//     individual's own marriage: a family must be known from both sides).
+//     individual's own marriage: a family must be known from both sides),
+//     the own marriage first, the others in MRIN order.
 //   - One FAM @F<mrin>@ per marriage record that holds a marriage or has
 //     children: HUSB, WIFE, CHIL for every individual whose parents'
 //     marriage it is (in RIN order), MARR with DATE and PLAC.

@@ -12,10 +12,12 @@ void GedcomWriter::line(int level, std::string_view tag, std::string_view value)
   levelAndTag(level, tag);
   if (!value.empty()) {
     text_ += ' ';
-    for (char c : value) {
-      if (c == '@') text_ += '@';
-      text_ += c;
+    for (size_t at = value.find('@'); at != std::string_view::npos; at = value.find('@')) {
+      text_.append(value.substr(0, at + 1));
+      text_ += '@';
+      value.remove_prefix(at + 1);
     }
+    text_.append(value);
   }
   text_ += '\n';
 }
