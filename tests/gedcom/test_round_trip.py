@@ -5,7 +5,9 @@ places and links, and the same Ahnentafel charts.
 Run on the sample database and on a small family made for the forms that are
 easy to lose on the way: a dual year, the three qualifiers, a date after
 1991 (stored, though the charts leave it blank), a place whose first or
-middle piece is empty, letters of code page 437 above 127, a second
+middle piece is empty, a piece that begins with a number ("2nd Street",
+which the charts show empty but the database holds), letters of code page
+437 above 127, a second
 marriage, a marriage with a wife and no husband, a RIN with no one in it
 (the export leaves it out; the import keeps the numbers of the ids, so the
 gap stays)."""
@@ -28,7 +30,7 @@ person mary F Jones / Mary
 person ann F O'Brien / Ann / Désirée
   born Aft 3 Feb 1912 in Zürich
 person henry M Smith / Henry
-  born 1920 in Leeds
+  born 1920 in 2nd Street, Leeds
 person gap M Nobody / Left / Out
 person kate F Smith / Kate
   born Bef 2 Feb 1699/1700
