@@ -763,12 +763,11 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
       fs::rename(temporaries[i], target);
     }
     temporaries.clear();
+    // An ancestor index belongs to the database it was built from, and the
+    // charts would offer to use it again.
     bool indexRemoved = false;
-    if (existing) {
-      // An ancestor index belongs to the database it was built from.
-      for (const fs::path& index : matchingFiles(dir, kIndexFileName)) {
-        indexRemoved |= fs::remove(index, error);
-      }
+    for (const fs::path& index : matchingFiles(dir, kIndexFileName)) {
+      indexRemoved |= fs::remove(index, error);
     }
 
     messages << "korvel: imported " << withThousands(imported.individualCount)
@@ -776,7 +775,7 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
              << source << " (" << imported.charset << ") into " << options.dataDir << "\n";
     messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
                                       : "RINs and MRINs are given in the order of the file.\n");
-    if (indexRemoved) messages << "The ancestor index of the replaced database was removed.\n";
+    if (indexRemoved) messages << "The ancestor index KORVEL.IDX that was there was removed.\n";
     messages << imported.summary;
     return 0;
   } catch (const GedcomError& e) {

@@ -256,9 +256,17 @@ TEST_F(ImportTest, AnExistingDatabaseIsReplacedOnlyWithForce) {
   // The old spelling would stand beside the new file; the old index
   // belonged to the old database.
   EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
-  EXPECT_NE(forced.messages.find("index of the replaced database was removed"), std::string::npos);
+  EXPECT_NE(forced.messages.find("KORVEL.IDX that was there was removed"), std::string::npos);
   open();
   EXPECT_EQ(name(1), "SMITH, John William");
+}
+
+TEST_F(ImportTest, AnIndexWithoutADatabaseGoesToo) {
+  fs::create_directory(database());
+  dir.write("db/korvel.idx", "an index of some other database");
+  const Imported result = import(kFamily);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
 }
 
 TEST_F(ImportTest, BadInputWritesNothing) {
@@ -273,6 +281,12 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   std::string tooManyFamilies = "0 HEAD\n";
   for (int i = 1; i <= 32768; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
   tooManyFamilies += "0 TRLR\n";
+  // Piece links reach 32,766 pieces besides the root.
+  std::string tooManyPieces = "0 HEAD\n";
+  for (int i = 1; i <= 32767; ++i) {
+    tooManyPieces += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME /S" + std::to_string(i) + "/\n";
+  }
+  tooManyPieces += "0 TRLR\n";
   const Case cases[] = {
       {"a bad line", gedcom({"0 @I1@ INDI", "1 NAME A /B/", "NAME C"}), "line 7: not a GEDCOM line"},
       {"a level jump", gedcom({"0 @I1@ INDI", "3 NAME A /B/"}), "line 6: level 3 follows level 0"},
@@ -283,6 +297,7 @@ TEST_F(ImportTest, BadInputWritesNothing) {
       {"not GEDCOM", "Name,Born\nSmith,1850\n", "line 1: not a GEDCOM"},
       {"65,536 individuals", tooManyIndividuals, "65,536 individuals; PAF 2 holds at most 65,535"},
       {"32,768 families", tooManyFamilies, "32,768 families"},
+      {"32,767 pieces", tooManyPieces, "more than 32,766 different name and place pieces"},
   };
   for (const Case& c : cases) {
     const Imported result = import(c.text);
