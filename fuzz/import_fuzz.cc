@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int marriages = static_cast<int>(db.marriages.size() / kMarriageRecordLength) - 1;
   // Records of NAME2.DAT: the header, the root and a piece in each other.
   const int nameRecords = static_cast<int>(db.names.size() / kNamePieceRecordLength);
-  KORVEL_FUZZ_CHECK(highestRinOf(reinterpret_cast<const uint8_t*>(db.individuals.data())) ==
-                        individuals,
-                    "highestRin of %d individuals", individuals);
+  KORVEL_FUZZ_CHECK(
+      highestRinOf(reinterpret_cast<const uint8_t*>(db.individuals.data())) == individuals,
+      "highestRin of %d individuals", individuals);
 
   auto piece = [&](int link) {
     KORVEL_FUZZ_CHECK(link == 0 || (link >= 2 && link < nameRecords), "piece link %d", link);

@@ -417,12 +417,31 @@ std::string nearestForm(char32_t cp) {
     if (base != '/') return std::string(1, base);
   }
   switch (cp) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x02B9:
-    case 0x02BB: case 0x02BC: case 0x00B4: case 0x0060:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+    case 0x02B9:
+    case 0x02BB:
+    case 0x02BC:
+    case 0x00B4:
+    case 0x0060:
       return "'";
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x02BA:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+    case 0x02BA:
       return "\"";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
       return "-";
     case 0x2026:
       return "...";
@@ -436,7 +455,8 @@ std::string nearestForm(char32_t cp) {
       return "~";
     case 0x00D7:
       return "x";
-    case 0x0180: case 0x0253:
+    case 0x0180:
+    case 0x0253:
       return "b";
     case 0x01A0:
       return "O";

@@ -277,10 +277,8 @@ void Importer::run() {
     if (record.tag == "FAM") familyNodes_.push_back(n);
   }
   number();
-  marriages_.resize(keptMrins_ ? 0 : familyNodes_.size());
-  individuals_.resize(keptRins_ ? 0 : individualNodes_.size());
-  if (keptMrins_) marriages_.resize(mrinOf_.highest());
-  if (keptRins_) individuals_.resize(rinOf_.highest());
+  individuals_.resize(keptRins_ ? rinOf_.highest() : individualNodes_.size());
+  marriages_.resize(keptMrins_ ? mrinOf_.highest() : familyNodes_.size());
   spouseFamilies_.resize(individuals_.size() + 1);
   for (int node : familyNodes_) readFamily(node, mrinOf_.find(r_.node(node).xref));
   for (int node : individualNodes_) readIndividual(node, rinOf_.find(r_.node(node).xref));
@@ -296,7 +294,8 @@ void Importer::run() {
 // 1, 2, 3 ... in the order of the file.
 void Importer::number() {
   if (individualNodes_.size() > static_cast<size_t>(kMaxIndividuals)) {
-    throw GedcomError(0, "the file holds " + withThousands(static_cast<long>(individualNodes_.size())) +
+    throw GedcomError(0, "the file holds " +
+                             withThousands(static_cast<long>(individualNodes_.size())) +
                              " individuals; PAF 2 holds at most 65,535");
   }
   if (familyNodes_.size() > static_cast<size_t>(kMaxMarriages)) {
@@ -304,8 +303,7 @@ void Importer::number() {
                              " families; a PAF 2 database that the charts can follow holds at "
                              "most 32,767 marriages");
   }
-  auto assign = [&](const std::vector<int>& nodes, char letter, int maxNumber,
-                    IdTable& numbers) {
+  auto assign = [&](const std::vector<int>& nodes, char letter, int maxNumber, IdTable& numbers) {
     std::vector<bool> taken(maxNumber + 1, false);
     bool kept = true;
     for (int node : nodes) {
@@ -377,8 +375,7 @@ int Importer::piece(std::string_view utf8) {
     // number, and drops codes above 127 from its end.
     const size_t first = bytes.find_first_not_of(' ');
     const char lead = bytes[first];
-    if (((lead >= '0' && lead <= '9') || lead == '+' || lead == '.') &&
-        readNumberText(bytes) > 0) {
+    if (((lead >= '0' && lead <= '9') || lead == '+' || lead == '.') && readNumberText(bytes) > 0) {
       ++losses_[kNumberPieces];
     }
     if (bytes.size() > 1 && static_cast<uint8_t>(bytes.back()) > 127) {
@@ -623,7 +620,8 @@ void Importer::readIndividual(int node, int rin) {
     }
   }
   if (!ownFamilies.empty()) person.ownMarriage = ownFamilies[0];
-  if (ownFamilies.size() > 1) losses_[kFurtherMarriages] += static_cast<long>(ownFamilies.size() - 1);
+  if (ownFamilies.size() > 1)
+    losses_[kFurtherMarriages] += static_cast<long>(ownFamilies.size() - 1);
 }
 
 void Importer::writeSummary(std::ostream& out) const {
@@ -644,8 +642,9 @@ void Importer::writeSummary(std::ostream& out) const {
       kinds.emplace_back(count, tag);
       total += count;
     }
-    std::sort(kinds.begin(), kinds.end(),
-              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
     out << "Not imported, as they have no place in the fields read: " << withThousands(total)
         << " other facts of individuals and families";
     if (!kinds.empty()) {
@@ -692,8 +691,7 @@ void writeWhole(const fs::path& path, const std::string& bytes) {
   if (!out) throw GedcomError(0, "cannot write " + path.string() + ": " + std::strerror(errno));
 }
 
-constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileName,
-                                          kNamesFileName};
+constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileName, kNamesFileName};
 
 }  // namespace
 

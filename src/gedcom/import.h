@@ -20,9 +20,9 @@ struct ImportedDatabase {
   std::string names;        // NAME2.DAT
   int individualCount = 0;
   int marriageCount = 0;
-  std::string charset;      // the character set the file was read in
-  bool numbersKept = false; // RINs and MRINs are the numbers of the ids
-  std::string summary;      // what PAF 2 could not hold, one line each
+  std::string charset;       // the character set the file was read in
+  bool numbersKept = false;  // RINs and MRINs are the numbers of the ids
+  std::string summary;       // what PAF 2 could not hold, one line each
 };
 
 // The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),

@@ -25,8 +25,8 @@ bool LineReader::next(GedcomLine& line) {
     std::string_view text = text_.substr(position_, end - position_);
     position_ = end;
     if (position_ < text_.size()) {
-      const bool pair = text_[position_] == '\r' && position_ + 1 < text_.size() &&
-                        text_[position_ + 1] == '\n';
+      const bool pair =
+          text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
       position_ += pair ? 2 : 1;
     }
     ++lineNumber_;
@@ -67,7 +67,8 @@ bool LineReader::next(GedcomLine& line) {
     const size_t tagStart = i;
     while (i < text.size() && !isBlank(text[i])) {
       if (!isTagCharacter(text[i])) {
-        throw GedcomError(lineNumber_, "not a GEDCOM line (a tag holds only letters, digits and _)");
+        throw GedcomError(lineNumber_,
+                          "not a GEDCOM line (a tag holds only letters, digits and _)");
       }
       ++i;
     }

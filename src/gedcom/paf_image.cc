@@ -62,8 +62,9 @@ int PieceStore::link(std::string_view text, Added* added) {
     return found->second;
   }
   if (size() >= kMaxPieces) {
-    throw GedcomError(0, "more than 32,766 different name and place pieces: "
-                         "PAF 2's piece links reach no further");
+    throw GedcomError(0,
+                      "more than 32,766 different name and place pieces: "
+                      "PAF 2's piece links reach no further");
   }
   const int link = size() + 2;
   texts_.push_back(key);
@@ -119,7 +120,8 @@ std::string layOutNames(const PieceStore& pieces) {
   std::string out = headerRecord(kNamePieceRecordLength, kCountWidth, count + 2);
   out.resize(static_cast<size_t>(count + 2) * kNamePieceRecordLength, '\0');
   auto recordOfLink = [&](int link) {
-    return reinterpret_cast<uint8_t*>(out.data()) + static_cast<size_t>(link) * kNamePieceRecordLength;
+    return reinterpret_cast<uint8_t*>(out.data()) +
+           static_cast<size_t>(link) * kNamePieceRecordLength;
   };
   for (int link = 1; link <= count + 1; ++link) {
     const std::string text = padded(link == kRootLink ? kRootText : pieces.text(link));

@@ -65,16 +65,16 @@ TEST(ConvertGedcomDateTest, FormsNotHeld) {
       {"TO 1805", DateLoss::kRange},
       {"(about the time of the war)", DateLoss::kText},
       {"Christmas 1850", DateLoss::kText},
-      {"12 1850", DateLoss::kText},       // a day with no month
+      {"12 1850", DateLoss::kText},  // a day with no month
       {"32 JAN 1850", DateLoss::kText},
       {"1850-06-21", DateLoss::kText},
       {"JAN", DateLoss::kText},
       {"ABT", DateLoss::kText},
       {"1 2 JAN 1850", DateLoss::kText},
-      {"1850/1", DateLoss::kText},        // two digits or four after the "/"
+      {"1850/1", DateLoss::kText},  // two digits or four after the "/"
       {"1850/", DateLoss::kText},
-      {"1850/1849", DateLoss::kText},     // the second year must come after the first
-      {"1700/1999", DateLoss::kText},     // further apart than the offset holds
+      {"1850/1849", DateLoss::kText},  // the second year must come after the first
+      {"1700/1999", DateLoss::kText},  // further apart than the offset holds
       {"4096", DateLoss::kYearRange},
       {"12345", DateLoss::kYearRange},
       {"0", DateLoss::kYearRange},

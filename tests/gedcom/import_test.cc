@@ -64,9 +64,7 @@ class ImportTest : public ::testing::Test {
   }
   IndividualRecord individual(int rin) { return readIndividual(h.program, rin); }
   MarriageRecord marriage(int mrin) { return readMarriage(h.program, mrin); }
-  double highestRin() {
-    return highestRinOf(h.files.readRecord(kIndividualsChannel, 1));
-  }
+  double highestRin() { return highestRinOf(h.files.readRecord(kIndividualsChannel, 1)); }
 
   TempDir dir;
   Harness h;
@@ -227,8 +225,8 @@ TEST_F(ImportTest, NumbersOfTheIdsKeptOnlyWhenAllHaveThem) {
 }
 
 TEST_F(ImportTest, KeptNumbersLeaveEmptyRecordsBetween) {
-  const Imported result = import(gedcom({"0 @I3@ INDI", "1 NAME A /B/", "0 @F2@ FAM",
-                                         "1 WIFE @I3@"}));
+  const Imported result =
+      import(gedcom({"0 @I3@ INDI", "1 NAME A /B/", "0 @F2@ FAM", "1 WIFE @I3@"}));
   ASSERT_EQ(result.status, 0) << result.messages;
   open();
   EXPECT_EQ(highestRin(), 3);
@@ -288,10 +286,12 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   }
   tooManyPieces += "0 TRLR\n";
   const Case cases[] = {
-      {"a bad line", gedcom({"0 @I1@ INDI", "1 NAME A /B/", "NAME C"}), "line 7: not a GEDCOM line"},
+      {"a bad line", gedcom({"0 @I1@ INDI", "1 NAME A /B/", "NAME C"}),
+       "line 7: not a GEDCOM line"},
       {"a level jump", gedcom({"0 @I1@ INDI", "3 NAME A /B/"}), "line 6: level 3 follows level 0"},
       {"cut short", "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n", "line 3: the file ends without"},
-      {"broken UTF-8", gedcom({"0 @I1@ INDI", "1 NAME \xC3(x"}), "line 6: bytes that are not UTF-8"},
+      {"broken UTF-8", gedcom({"0 @I1@ INDI", "1 NAME \xC3(x"}),
+       "line 6: bytes that are not UTF-8"},
       {"an id twice", gedcom({"0 @I1@ INDI", "0 @I1@ INDI"}), "line 6: the id @I1@ is used twice"},
       {"a record without an id", gedcom({"0 INDI"}), "line 5: a INDI record without"},
       {"not GEDCOM", "Name,Born\nSmith,1850\n", "line 1: not a GEDCOM"},
@@ -302,7 +302,8 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   for (const Case& c : cases) {
     const Imported result = import(c.text);
     EXPECT_EQ(result.status, 1) << c.what;
-    EXPECT_NE(result.messages.find(c.words), std::string::npos) << c.what << ": " << result.messages;
+    EXPECT_NE(result.messages.find(c.words), std::string::npos)
+        << c.what << ": " << result.messages;
     EXPECT_NE(result.messages.find("nothing was written"), std::string::npos) << c.what;
     EXPECT_FALSE(fs::exists(database())) << c.what;
   }
@@ -318,18 +319,10 @@ TEST_F(ImportTest, BadInputWritesNothing) {
 
 TEST_F(ImportTest, PiecesAsStored) {
   const Imported result = import(gedcom({
-      "0 @I1@ INDI",
-      "1 NAME Wolfgang /Wolfeschlegelsteinhausenbergerdorff/",
-      "1 BIRT",
-      "2 PLAC 2nd Street, Ren\xC3\xA9, \xC5\x81\xC3\xB3\x64\xC5\xBA",
-      "0 @I2@ INDI",
-      "1 NAME Anna /SMITH/",
-      "0 @I3@ INDI",
-      "1 NAME anna /Smith/",
-      "1 DEAT",
-      "2 PLAC Wolfeschlegelsteinhausen",
-      "0 @I4@ INDI",
-      "1 NAME John /Mail@@Example/",
+      "0 @I1@ INDI", "1 NAME Wolfgang /Wolfeschlegelsteinhausenbergerdorff/", "1 BIRT",
+      "2 PLAC 2nd Street, Ren\xC3\xA9, \xC5\x81\xC3\xB3\x64\xC5\xBA", "0 @I2@ INDI",
+      "1 NAME Anna /SMITH/", "0 @I3@ INDI", "1 NAME anna /Smith/", "1 DEAT",
+      "2 PLAC Wolfeschlegelsteinhausen", "0 @I4@ INDI", "1 NAME John /Mail@@Example/",
       "0 @I5@ INDI",
       "1 NAME \x01\x02 Ann /Smith/",  // control characters alone are no piece
   }));
@@ -343,7 +336,9 @@ TEST_F(ImportTest, PiecesAsStored) {
   // letters.
   EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(1)), "");
   EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(2)), "Ren");
-  EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(3)), "L\xA2" "dz");
+  EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(3)),
+            "L\xA2"
+            "dz");
   // One piece for the texts that fold alike, in the spelling met first.
   EXPECT_EQ(individual(2).surnamePiece(), individual(3).surnamePiece());
   EXPECT_EQ(individual(2).givenPiece1(), individual(3).givenPiece1());
@@ -375,14 +370,16 @@ int depthBelow(Program& p, int link) {
 TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   // Texts around the root's key "NAME", texts that begin one another,
   // texts that fold alike, codes above "Z", and many random names.
-  std::vector<std::string> surnames = {"NAME", "Name", "NAM", "NAMF", "NAMEs", "A", "Ann", "ANNA",
-                                       "Anne", "Zz", "zz", "[x]", "_under", "~tilde", "O'Brien",
-                                       "M\xC3\xBCller", "Muller", "\xC3\x89mile", "2nd", "0 Hill"};
+  std::vector<std::string> surnames = {
+      "NAME",    "Name",          "NAM",    "NAMF",         "NAMEs", "A",      "Ann",
+      "ANNA",    "Anne",          "Zz",     "zz",           "[x]",   "_under", "~tilde",
+      "O'Brien", "M\xC3\xBCller", "Muller", "\xC3\x89mile", "2nd",   "0 Hill"};
   std::mt19937 random(13);
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     const int length = 1 + static_cast<int>(random() % 12);
-    for (int k = 0; k < length; ++k) text.push_back(static_cast<char>("aAbBeEnNmMzZ' -"[random() % 15]));
+    for (int k = 0; k < length; ++k)
+      text.push_back(static_cast<char>("aAbBeEnNmMzZ' -"[random() % 15]));
     surnames.push_back(text);
   }
   std::string text = "0 HEAD\n1 CHAR UTF-8\n";
@@ -421,8 +418,9 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   const int pieces = records - 2;
   int complete = 0;
   while ((1 << complete) - 1 < pieces) ++complete;
-  EXPECT_LE(std::max(depthBelow(h.program, root.leftLink()), depthBelow(h.program, root.rightLink())),
-            complete);
+  EXPECT_LE(
+      std::max(depthBelow(h.program, root.leftLink()), depthBelow(h.program, root.rightLink())),
+      complete);
 }
 
 TEST_F(ImportTest, HeadersAsTheReadersTakeThem) {

@@ -56,15 +56,15 @@ TEST(LineReaderTest, LineEndsAndNumbers) {
 
 TEST(LineReaderTest, BadLinesNameTheirNumber) {
   const char* cases[] = {
-      "NAME John",      // no level
-      "1",              // no tag
-      "1 ",             // no tag
-      "1 @I1 INDI",     // an id that is not closed
-      "1 @@ INDI",      // an empty id
-      "1 @I1@",         // an id and no tag
-      "1 NA-ME x",      // a tag of other characters
-      "1NAME x",        // no delimiter after the level
-      "100 NAME x",     // a level no program writes
+      "NAME John",   // no level
+      "1",           // no tag
+      "1 ",          // no tag
+      "1 @I1 INDI",  // an id that is not closed
+      "1 @@ INDI",   // an empty id
+      "1 @I1@",      // an id and no tag
+      "1 NA-ME x",   // a tag of other characters
+      "1NAME x",     // no delimiter after the level
+      "100 NAME x",  // a level no program writes
   };
   for (const char* bad : cases) {
     const std::string text = std::string("0 HEAD\n\n") + bad;
@@ -114,7 +114,8 @@ TEST(ReadGedcomRecordsTest, RecordsContinuationsAndPassedOver) {
 
 TEST(ReadGedcomRecordsTest, SiblingsInOrder) {
   const GedcomRecords records = readGedcomRecords(
-      "0 HEAD\n0 @F1@ FAM\n1 CHIL @I3@\n1 HUSB @I1@\n1 CHIL @I2@\n2 _FREL x\n1 CHIL @I4@\n0 TRLR\n");
+      "0 HEAD\n0 @F1@ FAM\n1 CHIL @I3@\n1 HUSB @I1@\n1 CHIL @I2@\n2 _FREL x\n1 CHIL @I4@\n0 "
+      "TRLR\n");
   const int family = records.records()[1];
   std::vector<std::string> children;
   for (int c = records.child(family, "CHIL"); c >= 0; c = records.nextSame(c)) {
