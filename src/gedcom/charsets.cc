@@ -225,9 +225,15 @@ std::string anselToUtf8(std::string_view ansel) {
       appendUtf8(marks, mark != 0 ? mark : kReplacement);
       continue;
     }
+    if (b == '\n' || b == '\r') {
+      // Marks at the end of a line had no letter; they stay on their line.
+      out += marks;
+      marks.clear();
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
     if (b < 0x80) {
       out.push_back(static_cast<char>(b));
-      // A line break ends a letter's marks: they had no letter.
     } else {
       appendUtf8(out, anselSpacing(b));
     }

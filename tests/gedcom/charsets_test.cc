@@ -115,6 +115,9 @@ TEST(AnselTest, SpacingAndCombiningCharacters) {
   EXPECT_EQ(anselToUtf8("\xE5\xE2"
                         "a\xE1"),
             "a\xCC\x84\xCC\x81\xCC\x80");
+  // Marks before a line break stay on their line, so the next line still
+  // begins with its level.
+  EXPECT_EQ(anselToUtf8("1 NAME x\xE2\r\n2 CONC e"), "1 NAME x\xCC\x81\r\n2 CONC e");
 }
 
 TEST(ToCp437PieceTest, Table) {
