@@ -226,7 +226,9 @@ std::string anselToUtf8(std::string_view ansel) {
       continue;
     }
     if (b == '\n' || b == '\r') {
-      // Marks at the end of a line had no letter; they stay on their line.
+      // Marks at the end of a line have no letter after them: they stay on
+      // their line (on the character before them), so that the next line
+      // still begins with its level.
       out += marks;
       marks.clear();
       out.push_back(static_cast<char>(b));
