@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -104,7 +105,13 @@ size_t utf8SequenceAt(std::string_view s, size_t i) {
 size_t firstBadUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    // ASCII runs are the bulk of every file.
+    // ASCII runs are the bulk of every file: eight bytes at a time.
+    while (i + 8 <= s.size()) {
+      uint64_t block;
+      std::memcpy(&block, s.data() + i, 8);
+      if (block & 0x8080808080808080ULL) break;
+      i += 8;
+    }
     while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;
     const size_t length = utf8SequenceAt(s, i);
@@ -260,7 +267,8 @@ std::string windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-DecodedFile decodeGedcomFile(std::string_view bytes) {
+DecodedFile decodeGedcomFile(std::string file) {
+  const std::string_view bytes = file;
   if (bytes.size() >= 2) {
     const auto b0 = static_cast<uint8_t>(bytes[0]);
     const auto b1 = static_cast<uint8_t>(bytes[1]);
@@ -274,13 +282,14 @@ DecodedFile decodeGedcomFile(std::string_view bytes) {
     if (const size_t bad = firstBadUtf8(rest); bad != std::string_view::npos) {
       throw GedcomError(lineAt(rest, bad), "bytes that are not UTF-8 in a file marked as UTF-8");
     }
-    return {std::string(rest), Charset::kUtf8};
+    file.erase(0, 3);
+    return {std::move(file), Charset::kUtf8};
   }
 
   const DeclaredCharset declared = declaredCharset(bytes);
   const std::string& name = declared.value;
   if (name.empty()) {
-    if (firstBadUtf8(bytes) == std::string_view::npos) return {std::string(bytes), Charset::kUtf8};
+    if (firstBadUtf8(bytes) == std::string_view::npos) return {std::move(file), Charset::kUtf8};
     return {windows1252ToUtf8(bytes), Charset::kWindows1252};
   }
   if (name == "UTF-8" || name == "UTF8" || name == "UNICODE") {
@@ -288,7 +297,7 @@ DecodedFile decodeGedcomFile(std::string_view bytes) {
       throw GedcomError(lineAt(bytes, bad),
                         "bytes that are not UTF-8, although the header says CHAR " + name);
     }
-    return {std::string(bytes), Charset::kUtf8};
+    return {std::move(file), Charset::kUtf8};
   }
   if (name == "ANSI" || name == "ASCII" || name == "WINDOWS-1252" || name == "CP1252" ||
       name == "WINDOWS" || name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" ||

@@ -40,7 +40,7 @@ struct DecodedFile {
 // Decodes a whole GEDCOM file.  Throws GedcomError naming the line for bytes
 // that are not what the file's character set allows (broken UTF-8 in a file
 // that says UTF-8, half a UTF-16 character) and for an unknown CHAR value.
-DecodedFile decodeGedcomFile(std::string_view bytes);
+DecodedFile decodeGedcomFile(std::string bytes);
 
 // ANSEL bytes to UTF-8 (combining marks after their letter; undefined bytes
 // become U+FFFD).

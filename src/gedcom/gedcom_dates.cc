@@ -1,7 +1,7 @@
 #include "gedcom/gedcom_dates.h"
 
+#include <array>
 #include <string>
-#include <vector>
 
 namespace korvel::gedcom {
 namespace {
@@ -36,25 +36,46 @@ int numberOf(std::string_view s, size_t maxDigits) {
   return n;
 }
 
-std::vector<std::string> upperWords(std::string_view value) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : value) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-      continue;
-    }
-    word.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
+// The words of a date in capitals, up to a phrase in brackets (which runs
+// to the end of the value).  Dates are short: a value of more words than a
+// date has is no date.
+struct DateWords {
+  static constexpr size_t kMost = 8;
+  std::string upper;  // the value in capitals; the words are views into it
+  std::array<std::string_view, kMost> words;
+  size_t count = 0;
+  bool phrase = false;  // a "(" word came after them
+  bool tooMany = false;
 
-// A qualifier word, with or without a full stop ("ABT", "Abt.", "ABOUT"), or
-// -1.
-int qualifierOf(std::string word) {
-  if (!word.empty() && word.back() == '.') word.pop_back();
+  explicit DateWords(std::string_view value) : upper(value) {
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    const std::string_view text = upper;
+    size_t i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && isBlank(text[i])) ++i;
+      if (i == text.size()) break;
+      if (text[i] == '(') {
+        phrase = true;
+        break;
+      }
+      const size_t start = i;
+      while (i < text.size() && !isBlank(text[i])) ++i;
+      if (count == kMost) {
+        tooMany = true;
+        break;
+      }
+      words[count++] = text.substr(start, i - start);
+    }
+  }
+  DateWords(const DateWords&) = delete;  // the words are views into `upper`
+  DateWords& operator=(const DateWords&) = delete;
+  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+};
+
+int qualifierOf(std::string_view word) {
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);
   if (word == "ABT" || word == "ABOUT" || word == "EST" || word == "CAL" || word == "CIRCA" ||
       word == "CA" || word == "C") {
     return kQualifierAbout;
@@ -77,17 +98,21 @@ PafDateBytes packPafDate(int year, int month, int day, int qualifier, int dualOf
 }
 
 ConvertedDate convertGedcomDate(std::string_view value) {
-  std::vector<std::string> words = upperWords(value);
-  if (words.empty()) return {};
+  const DateWords date(value);
+  const auto& words = date.words;
+  const size_t wordCount = date.count;
+  if (wordCount == 0) return date.phrase ? ConvertedDate{{}, DateLoss::kText} : ConvertedDate{};
+  if (date.tooMany) return {{}, DateLoss::kText};
   size_t at = 0;
   DateLoss keptLoss = DateLoss::kNone;
 
   // A calendar escape: "@#DJULIAN@", "@#DFRENCH R@" (which holds a blank).
-  if (words[0].rfind("@#D", 0) == 0) {
-    std::string calendar = words[0];
+  if (words[0].substr(0, 3) == "@#D") {
+    std::string calendar(words[0]);
     while (calendar.size() < 4 || calendar.back() != '@') {
-      if (++at >= words.size()) return {{}, DateLoss::kText};
-      calendar += " " + words[at];
+      if (++at >= wordCount) return {{}, DateLoss::kText};
+      calendar += " ";
+      calendar += words[at];
     }
     ++at;
     if (calendar == "@#DJULIAN@") {
@@ -96,16 +121,14 @@ ConvertedDate convertGedcomDate(std::string_view value) {
       return {{}, DateLoss::kCalendar};
     }
   }
-  if (at >= words.size()) return {{}, DateLoss::kText};
+  if (at >= wordCount) return {{}, DateLoss::kText};
 
-  const std::string& lead = words[at];
+  const std::string_view lead = words[at];
   if (lead == "BET" || lead == "FROM" || lead == "TO" || lead == "BETWEEN") {
     return {{}, DateLoss::kRange};
   }
-  if (lead.front() == '(') return {{}, DateLoss::kText};
-
-  for (size_t w = at; w < words.size() && words[w].front() != '('; ++w) {
-    if (words[w].find("B.C") != std::string::npos || words[w] == "BC") {
+  for (size_t w = at; w < wordCount; ++w) {
+    if (words[w].find("B.C") != std::string_view::npos || words[w] == "BC") {
       return {{}, DateLoss::kYearRange};
     }
   }
@@ -120,13 +143,12 @@ ConvertedDate convertGedcomDate(std::string_view value) {
 
   // The date itself: [[DAY] MONTH] YEAR[/YY]; after it only the phrase of an
   // interpreted date.
-  size_t end = at;
-  while (end < words.size() && words[end].front() != '(') ++end;
+  const size_t end = wordCount;
   const size_t count = end - at;
   if (count < 1 || count > 3) return {{}, DateLoss::kText};
-  if (lead != "INT" && end != words.size()) return {{}, DateLoss::kText};
+  if (lead != "INT" && date.phrase) return {{}, DateLoss::kText};
 
-  std::string yearWord = words[end - 1];
+  std::string_view yearWord = words[end - 1];
   int month = 0;
   int day = 0;
   if (count >= 2) {
@@ -139,12 +161,12 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   }
 
   int dualOffset = 0;
-  std::string dualWord;
+  std::string_view dualWord;
   bool dual = false;
-  if (const size_t slash = yearWord.find('/'); slash != std::string::npos) {
+  if (const size_t slash = yearWord.find('/'); slash != std::string_view::npos) {
     dual = true;
     dualWord = yearWord.substr(slash + 1);
-    yearWord.resize(slash);
+    yearWord = yearWord.substr(0, slash);
   }
   if (!allDigits(yearWord)) return {{}, DateLoss::kText};
   if (yearWord.size() > 4 || numberOf(yearWord, 4) > kMaxYear) return {{}, DateLoss::kYearRange};

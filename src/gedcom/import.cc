@@ -277,6 +277,7 @@ void Importer::run() {
     if (record.tag == "FAM") familyNodes_.push_back(n);
   }
   number();
+  pieceOfText_.reserve(individualNodes_.size() + familyNodes_.size());
   individuals_.resize(keptRins_ ? rinOf_.highest() : individualNodes_.size());
   marriages_.resize(keptMrins_ ? mrinOf_.highest() : familyNodes_.size());
   spouseFamilies_.resize(individuals_.size() + 1);
@@ -303,39 +304,42 @@ void Importer::number() {
                              " families; a PAF 2 database that the charts can follow holds at "
                              "most 32,767 marriages");
   }
-  auto assign = [&](const std::vector<int>& nodes, char letter, int maxNumber, IdTable& numbers) {
+  // Each id is entered under its own number (or -1 when it has none), and
+  // whether every id had a number of its own is noted.
+  auto assign = [&](const std::vector<int>& nodes, char letter, int maxNumber, IdTable& numbers,
+                    std::vector<std::string_view>& ids) {
     std::vector<bool> taken(maxNumber + 1, false);
     bool kept = true;
+    ids.reserve(nodes.size());
     for (int node : nodes) {
       const Node& record = r_.node(node);
       if (record.xref.empty()) {
         throw GedcomError(record.line, std::string("a ") + std::string(record.tag) +
                                            " record without a cross-reference id");
       }
-      const int n = numberedId(record.xref, letter);
-      if (n == 0 || n > maxNumber || taken[n]) kept = false;
-      if (n > 0 && n <= maxNumber) taken[n] = true;
-      if (!numbers.add(record.xref, -1)) {
+      int n = numberedId(record.xref, letter);
+      if (n > maxNumber) n = 0;
+      if (n == 0 || taken[n]) kept = false;
+      if (n > 0) taken[n] = true;
+      if (!numbers.add(record.xref, n > 0 ? n : -1)) {
         throw GedcomError(record.line, "the id @" + std::string(record.xref) + "@ is used twice");
       }
-    }
-    int next = 0;
-    for (int node : nodes) {
-      const Node& record = r_.node(node);
-      numbers.set(record.xref, kept ? numberedId(record.xref, letter) : ++next);
+      ids.push_back(record.xref);
     }
     return kept;
   };
-  const bool rinsKept = assign(individualNodes_, 'I', kMaxIndividuals, rinOf_);
-  const bool mrinsKept = assign(familyNodes_, 'F', kMaxMarriages, mrinOf_);
+  std::vector<std::string_view> individualIds;
+  std::vector<std::string_view> familyIds;
+  const bool rinsKept = assign(individualNodes_, 'I', kMaxIndividuals, rinOf_, individualIds);
+  const bool mrinsKept = assign(familyNodes_, 'F', kMaxMarriages, mrinOf_, familyIds);
   // Both or neither: a file numbered as the export numbers it comes back
   // under its numbers, any other file in its own order.
   keptRins_ = keptMrins_ = rinsKept && mrinsKept;
   if (!keptRins_) {
     int next = 0;
-    for (int node : individualNodes_) rinOf_.set(r_.node(node).xref, ++next);
+    for (std::string_view id : individualIds) rinOf_.set(id, ++next);
     next = 0;
-    for (int node : familyNodes_) mrinOf_.set(r_.node(node).xref, ++next);
+    for (std::string_view id : familyIds) mrinOf_.set(id, ++next);
   }
   individualCount_ = static_cast<int>(individualNodes_.size());
   marriageCount_ = static_cast<int>(familyNodes_.size());
@@ -661,16 +665,24 @@ void Importer::writeSummary(std::ostream& out) const {
 
 // --- files ---------------------------------------------------------------
 
+// The whole input, in blocks (standard input and pipes have no size).
 std::string readInput(const std::string& name) {
-  std::ostringstream bytes;
-  if (name == "-") {
-    bytes << std::cin.rdbuf();
-    return bytes.str();
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  std::string data;
+  if (name != "-") {
+    file.open(name, std::ios::binary);
+    if (!file) throw GedcomError(0, "cannot open " + name + ": " + std::strerror(errno));
+    in = &file;
+    std::error_code error;
+    const auto size = fs::file_size(name, error);
+    if (!error) data.reserve(size);
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw GedcomError(0, "cannot open " + name + ": " + std::strerror(errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw GedcomError(0, "cannot read " + name);
+  char block[1 << 16];
+  while (in->read(block, sizeof block) || in->gcount() > 0) {
+    data.append(block, static_cast<size_t>(in->gcount()));
+  }
+  if (in->bad()) throw GedcomError(0, "cannot read " + name);
   return data;
 }
 
@@ -695,8 +707,8 @@ constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileNa
 
 }  // namespace
 
-ImportedDatabase importGedcom(std::string_view bytes) {
-  const DecodedFile decoded = decodeGedcomFile(bytes);
+ImportedDatabase importGedcom(std::string bytes) {
+  const DecodedFile decoded = decodeGedcomFile(std::move(bytes));
   const GedcomRecords records = readGedcomRecords(decoded.utf8);
   Importer importer(records);
   importer.run();

@@ -27,7 +27,7 @@ struct ImportedDatabase {
 
 // The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),
 // naming the line, when the file cannot be imported.
-ImportedDatabase importGedcom(std::string_view bytes);
+ImportedDatabase importGedcom(std::string bytes);
 
 // Reads the GEDCOM file and writes the three PAF 2 files into the data
 // directory, or nothing at all when the input is bad or the database exists

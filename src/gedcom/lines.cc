@@ -1,5 +1,7 @@
 #include "gedcom/lines.h"
 
+#include <cstring>
+
 #include "gedcom/gedcom_error.h"
 
 namespace korvel::gedcom {
@@ -20,8 +22,14 @@ bool isTagCharacter(char c) {
 bool LineReader::next(GedcomLine& line) {
   for (;;) {
     if (position_ >= text_.size()) return false;
-    size_t end = position_;
-    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+    // The line ends at the first CR or LF (both found with memchr, which
+    // is far quicker than a loop over the characters).
+    const char* begin = text_.data() + position_;
+    const size_t left = text_.size() - position_;
+    const void* lf = std::memchr(begin, '\n', left);
+    const size_t lineLength = lf ? static_cast<const char*>(lf) - begin : left;
+    const void* cr = std::memchr(begin, '\r', lineLength);
+    const size_t end = position_ + (cr ? static_cast<const char*>(cr) - begin : lineLength);
     std::string_view text = text_.substr(position_, end - position_);
     position_ = end;
     if (position_ < text_.size()) {
@@ -97,7 +105,14 @@ int GedcomRecords::nextSame(int n) const {
 
 GedcomRecords readGedcomRecords(std::string_view text) {
   GedcomRecords out;
-  out.nodes_.reserve(text.size() / 24);
+  // One node at most per line: counting the line ends first spares the
+  // copies of a growing vector.
+  size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  if (lines == 1) {
+    for (char c : text) lines += c == '\r';
+  }
+  out.nodes_.reserve(lines);
   LineReader reader(text);
   GedcomLine line;
   // The open line at each level: a node number, or -1 for a line that is
