@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   gedcom::ImportedDatabase db;
   try {
-    db = gedcom::importGedcom(input);
+    db = gedcom::importGedcom(std::string(input));
   } catch (const gedcom::GedcomError& e) {
     // UTF-16 counts its lines in two-byte units; a byte count bounds both.
     KORVEL_FUZZ_CHECK(e.line() >= 0 && e.line() <= lineCount(input), "error on line %d: %s",
