@@ -99,3 +99,17 @@ def ahnentafel_report(korvel, directory, base_rin, generations):
     subprocess.run([korvel], input=answers.encode(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=60, check=True)
     return read_bytes(directory, "AHNENTAF.TXT")
+
+
+def descent_report(korvel, directory, ancestor_rin, descendant_rin, generations=53):
+    """The DESCDAT.TXT that korvel writes for the line from `ancestor_rin`
+    down to `descendant_rin` (both chosen by RIN and accepted), over a new
+    index of the descendant."""
+    build_index(korvel, directory, descendant_rin, generations)
+    for entry in os.listdir(directory):
+        if entry.lower() == "descdat.txt":
+            os.remove(os.path.join(directory, entry))
+    answers = "{}/\nED{}\nY{}\nYDThe line\nQK".format(directory, ancestor_rin, descendant_rin)
+    subprocess.run([korvel], input=answers.encode(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60, check=True)
+    return read_bytes(directory, "descdat.txt")

@@ -1,6 +1,6 @@
 """Export then import gives the database back: the same individuals and
 marriages under the same RINs and MRINs, with the same names, sexes, dates,
-places and links, and the same Ahnentafel charts.
+places and links, and the same Ahnentafel and descent-line charts.
 
 Run on the sample database and on a small family made for the forms that are
 easy to lose on the way: a dual year, the three qualifiers, a date after
@@ -65,7 +65,7 @@ def blank_record(directory, rin):
         f.write(bytes(92))
 
 
-def check_round_trip(korvel, source, work, base_rins):
+def check_round_trip(korvel, source, work, base_rins, lines=()):
     ged = os.path.join(work, "out.ged")
     back = os.path.join(work, "back")
     run([korvel, "export", source, ged])
@@ -97,6 +97,15 @@ def check_round_trip(korvel, source, work, base_rins):
         if before != after:
             fail("the Ahnentafel chart of RIN {} differs:\n{}\n---\n{}".format(
                 rin, before.decode("cp437"), after.decode("cp437")))
+    for ancestor, descendant in lines:
+        before = pafdb.descent_report(korvel, source, ancestor, descendant)
+        after = pafdb.descent_report(korvel, back, ancestor, descendant)
+        if b"is the" not in before:
+            fail("no descent line from {} to {}:\n{}".format(ancestor, descendant,
+                                                             before.decode("cp437")))
+        if before != after:
+            fail("the descent-line chart from {} to {} differs:\n{}\n---\n{}".format(
+                ancestor, descendant, before.decode("cp437"), after.decode("cp437")))
 
 
 def main():
@@ -114,7 +123,10 @@ def main():
         count = pafdb.Database(copy).highest_rin
         trip = os.path.join(work, "sample-trip")
         os.mkdir(trip)
-        check_round_trip(korvel, copy, trip, range(1, count + 1))
+        # Descent lines from the deepest ancestors of RIN 1 down to it.
+        index = pafdb.build_index(korvel, copy, 1, 53)
+        deepest = [rin for _, rin in sorted(index)[-3:]]
+        check_round_trip(korvel, copy, trip, range(1, count + 1), [(r, 1) for r in deepest])
 
         family_text = os.path.join(work, "family.txt")
         with open(family_text, "w", encoding="utf-8") as f:
@@ -124,7 +136,7 @@ def main():
         blank_record(family, 5)
         trip = os.path.join(work, "family-trip")
         os.mkdir(trip)
-        check_round_trip(korvel, family, trip, [1, 3, 4, 6])
+        check_round_trip(korvel, family, trip, [1, 3, 4, 6], [(1, 4), (2, 4)])
     print("ok")
 
 
