@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string* section : sections) {
     const size_t end = input.find(kSeparator);
     *section = std::string(input.substr(0, end));
-    input = end == std::string_view::npos ? std::string_view() : input.substr(end + kSeparator.size());
+    input =
+        end == std::string_view::npos ? std::string_view() : input.substr(end + kSeparator.size());
   }
   const gedcom::ExportResult r = gedcom::exportGedcom(files);
   const std::string_view text = r.gedcom;

@@ -207,7 +207,7 @@ class Exporter {
   ExportResult& result_;
   GedcomWriter out_;
 
-  std::vector<uint8_t> person_;  // [rin]: the record holds a person
+  std::vector<uint8_t> person_;           // [rin]: the record holds a person
   std::vector<uint16_t> husband_, wife_;  // [mrin]: checked spouse RINs
   std::vector<uint16_t> parents_;         // [rin]: checked parents' MRIN
   // Marriages of each person and children of each marriage, as ranges of
@@ -250,11 +250,11 @@ void Exporter::checkFiles() {
   for (const auto& f : files) {
     if (f.file.unreachable() > 0) {
       warn(std::string(f.name) + ": " + std::to_string(f.file.unreachable()) +
-           " records past number 65,535, which no link reaches, are left out");
+           " records past record 65,536, which no stored number reaches, are left out");
     } else if (f.file.partial() > 0) {
       warn(std::string(f.name) + ": its last record, record " +
-           std::to_string(f.file.highest() + 1) + ", has only " + std::to_string(f.file.partial()) + " of its " +
-           std::to_string(f.length) + " bytes; the rest reads as zeros");
+           std::to_string(f.file.highest() + 1) + ", has only " + std::to_string(f.file.partial()) +
+           " of its " + std::to_string(f.length) + " bytes; the rest reads as zeros");
     }
   }
 
@@ -301,8 +301,8 @@ void Exporter::checkNameTree() {
                     {"right", unsignedAt(record, NamePieceRecord::kRightLink)}};
     for (const auto& b : branches) {
       if (b.next == 0) continue;
-      const std::string where = "NAME2.DAT record " + std::to_string(link + 1) + ": the " +
-                                b.side + " link " + std::to_string(b.next);
+      const std::string where = "NAME2.DAT record " + std::to_string(link + 1) + ": the " + b.side +
+                                " link " + std::to_string(b.next);
       if (b.next > highest) {
         warn(where + " points past the end of the file");
       } else if (reached[b.next]) {
@@ -449,8 +449,7 @@ void Exporter::writeHeader() {
   out_.line(2, "VERS", "5.5.1");
   out_.line(2, "FORM", "LINEAGE-LINKED");
   out_.line(1, "CHAR", "UTF-8");
-  out_.line(1, "NOTE",
-            "This file holds only the fields that KORVEL reads from a PAF 2 database:");
+  out_.line(1, "NOTE", "This file holds only the fields that KORVEL reads from a PAF 2 database:");
   out_.line(2, "CONT", "names, sex, birth, death, parents and marriages.");
   out_.line(2, "CONT", "It is not a full copy of the PAF 2 database.");
   out_.record("U1", "SUBM");
@@ -466,7 +465,8 @@ void Exporter::writeIndividual(int rin) {
 
   const std::string& surname = piece(unsignedAt(record, R::kSurnamePiece), owner, "surname");
   std::string given = piece(unsignedAt(record, R::kGivenPiece1), owner, "first given name");
-  const std::string& given2 = piece(unsignedAt(record, R::kGivenPiece2), owner, "second given name");
+  const std::string& given2 =
+      piece(unsignedAt(record, R::kGivenPiece2), owner, "second given name");
   if (!given2.empty()) given += (given.empty() ? "" : " ") + given2;
   if (!given.empty() || !surname.empty()) {
     out_.line(1, "NAME", (given.empty() ? given : given + " ") + "/" + surname + "/");

@@ -45,8 +45,11 @@ std::vector<std::string> recordLines(const std::string& gedcom, const std::strin
   std::vector<std::string> lines;
   bool inside = false;
   for (const std::string& line : linesOf(gedcom)) {
-    if (line[0] == '0') inside = line.starts_with("0 " + xref + " ");
-    else if (inside) lines.push_back(line);
+    if (line[0] == '0') {
+      inside = line.starts_with("0 " + xref + " ");
+    } else if (inside) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
@@ -289,13 +292,13 @@ TEST(GedcomExportTest, PlacesKeepThePositionOfTheirPieces) {
 
 TEST(GedcomExportTest, SexAndUnusedRecords) {
   PafBuilder db;
-  db.person("Smith", "John", "", 'M');              // 1
-  db.person("", "", "", '\0');                      // 2: nothing set: unused
-  db.person("", "", "", ' ');                       // 3: a blank sex alone: unused
-  db.person("", "", "", '\0').byteAt(50, 0x41);     // 4: only bytes that are not read
-  db.person("", "", "", 'F');                       // 5: the sex alone is a person
-  db.person("Smith", "Pat", "", 'X');               // 6
-  db.person("", "", "", '\0').born(date(1900));     // 7
+  db.person("Smith", "John", "", 'M');           // 1
+  db.person("", "", "", '\0');                   // 2: nothing set: unused
+  db.person("", "", "", ' ');                    // 3: a blank sex alone: unused
+  db.person("", "", "", '\0').byteAt(50, 0x41);  // 4: only bytes that are not read
+  db.person("", "", "", 'F');                    // 5: the sex alone is a person
+  db.person("Smith", "Pat", "", 'X');            // 6
+  db.person("", "", "", '\0').born(date(1900));  // 7
   db.person("", "", "", '\0').ownMarriage(0).int16At(IndividualRecord::kParentsMarriage, 0);
   const ExportResult r = exportOf(db);
   EXPECT_THAT(recordsOfType(r.gedcom, "INDI"), ElementsAre("@I1@", "@I5@", "@I6@", "@I7@"));
@@ -315,15 +318,15 @@ TEST(GedcomExportTest, FamiliesFromBothSides) {
   const int unknownFather = db.marriage(0, kate);        // 3
   // Children added out of order of their marriages, and a marriage with no
   // spouses at all whose only record is its children.
-  const int orphans = db.marriage(0, 0);  // 4
-  db.parents(db.person("Smith", "Tom", "", 'M'), second);   // 4
-  db.parents(db.person("Smith", "Ann", "", 'F'), first);    // 5
-  db.parents(db.person("Smith", "Bob", "", 'M'), second);   // 6
+  const int orphans = db.marriage(0, 0);                          // 4
+  db.parents(db.person("Smith", "Tom", "", 'M'), second);         // 4
+  db.parents(db.person("Smith", "Ann", "", 'F'), first);          // 5
+  db.parents(db.person("Smith", "Bob", "", 'M'), second);         // 6
   db.parents(db.person("Brown", "Joe", "", 'M'), unknownFather);  // 7
-  db.parents(db.person("Grey", "Sue", "", 'F'), orphans);   // 8
-  db.marriage(0, 0);                                        // 5: nothing at all
+  db.parents(db.person("Grey", "Sue", "", 'F'), orphans);         // 8
+  db.marriage(0, 0);                                              // 5: nothing at all
   // Mary's second marriage (MRIN 6) is her own: it comes first.
-  const int peter = db.person("White", "Peter", "", 'M');   // 9
+  const int peter = db.person("White", "Peter", "", 'M');  // 9
   db.individual(mary).ownMarriage(db.marriage(peter, mary));
   const ExportResult r = exportOf(db);
   EXPECT_THAT(recordLines(r.gedcom, "@I2@"),
@@ -336,8 +339,7 @@ TEST(GedcomExportTest, FamiliesFromBothSides) {
               ElementsAre("1 HUSB @I1@", "1 WIFE @I3@", "1 CHIL @I4@", "1 CHIL @I6@"));
   EXPECT_THAT(recordLines(r.gedcom, "@F3@"), ElementsAre("1 WIFE @I3@", "1 CHIL @I7@"));
   EXPECT_THAT(recordLines(r.gedcom, "@F4@"), ElementsAre("1 CHIL @I8@"));
-  EXPECT_THAT(recordsOfType(r.gedcom, "FAM"),
-              ElementsAre("@F1@", "@F2@", "@F3@", "@F4@", "@F6@"));
+  EXPECT_THAT(recordsOfType(r.gedcom, "FAM"), ElementsAre("@F1@", "@F2@", "@F3@", "@F4@", "@F6@"));
   EXPECT_THAT(recordLines(r.gedcom, "@I8@"),
               ElementsAre("1 NAME Sue /Grey/", "1 SEX F", "1 FAMC @F4@"));
   expectWellFormed(r.gedcom);
@@ -349,10 +351,10 @@ TEST(GedcomExportTest, FamiliesFromBothSides) {
 TEST(GedcomExportTest, HighNumbersAreReadUnsigned) {
   PafBuilder db;
   for (int i = 1; i < 32768; ++i) db.person("", "", "", '\0');  // unused
-  const int husband = db.person("Smith", "John", "", 'M');  // 32768
-  const int wife = db.person("Jones", "Mary", "", 'F');     // 32769
+  const int husband = db.person("Smith", "John", "", 'M');      // 32768
+  const int wife = db.person("Jones", "Mary", "", 'F');         // 32769
   for (int i = 1; i < 32768; ++i) db.marriage(0, 0);
-  const int m = db.marriage(husband, wife);  // 32768
+  const int m = db.marriage(husband, wife);           // 32768
   db.parents(db.person("Smith", "Ann", "", 'F'), m);  // 32770
   const ExportResult r = exportOf(db);
   EXPECT_THAT(recordsOfType(r.gedcom, "INDI"), ElementsAre("@I32768@", "@I32769@", "@I32770@"));
@@ -385,72 +387,85 @@ TEST(GedcomExportTest, DamagedRecordsAreWarnedAboutAndPassedOver) {
   const Case cases[] = {
       {"husband past the end of INDIV2.DAT",
        [](PafBuilder& db) { db.marriageOf(1).int16At(MarriageRecord::kHusbandRin, 9); },
-       "MARR2.DAT MRIN 1: the husband RIN 9 points past the end of INDIV2.DAT", "@F1@",
+       "MARR2.DAT MRIN 1: the husband RIN 9 points past the end of INDIV2.DAT",
+       "@F1@",
        {"1 WIFE @I2@", "1 CHIL @I3@", "1 MARR", "2 DATE 1912"}},
       {"wife an unused record",
        [](PafBuilder& db) {
          db.person("", "", "", '\0');  // 5
          db.marriageOf(1).int16At(MarriageRecord::kWifeRin, 5);
        },
-       "MARR2.DAT MRIN 1: the wife RIN 5 is an unused record", "@F1@",
+       "MARR2.DAT MRIN 1: the wife RIN 5 is an unused record",
+       "@F1@",
        {"1 HUSB @I1@", "1 CHIL @I3@", "1 MARR", "2 DATE 1912"}},
       {"the same individual as husband and wife",
        [](PafBuilder& db) { db.marriageOf(1).int16At(MarriageRecord::kWifeRin, 1); },
-       "MARR2.DAT MRIN 1: the wife RIN 1 is the husband as well", "@F1@",
+       "MARR2.DAT MRIN 1: the wife RIN 1 is the husband as well",
+       "@F1@",
        {"1 HUSB @I1@", "1 CHIL @I3@", "1 MARR", "2 DATE 1912"}},
       {"parents' marriage past the end of MARR2.DAT",
        [](PafBuilder& db) { db.individual(3).parentsMarriage(7); },
-       "INDIV2.DAT RIN 3: the parents' marriage MRIN 7 points past the end of MARR2.DAT", "@I3@",
+       "INDIV2.DAT RIN 3: the parents' marriage MRIN 7 points past the end of MARR2.DAT",
+       "@I3@",
        {"1 NAME Tom /Smith/", "1 SEX M", "1 BIRT", "2 DATE 1913", "2 PLAC Dover, Kent"}},
       {"parents' marriage stored negative, past the end read unsigned",
        [](PafBuilder& db) { db.individual(3).parentsMarriage(-1); },
-       "INDIV2.DAT RIN 3: the parents' marriage MRIN 65535 points past the end", "@F1@",
+       "INDIV2.DAT RIN 3: the parents' marriage MRIN 65535 points past the end",
+       "@F1@",
        {"1 HUSB @I1@", "1 WIFE @I2@", "1 MARR", "2 DATE 1912"}},
       {"own marriage past the end",
        [](PafBuilder& db) { db.individual(4).ownMarriage(3); },
-       "INDIV2.DAT RIN 4: the own marriage MRIN 3 points past the end of MARR2.DAT", "@I4@",
+       "INDIV2.DAT RIN 4: the own marriage MRIN 3 points past the end of MARR2.DAT",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"own marriage that does not name the individual",
        [](PafBuilder& db) { db.individual(4).ownMarriage(1); },
-       "INDIV2.DAT RIN 4: the own marriage MRIN 1 does not name the individual", "@I4@",
+       "INDIV2.DAT RIN 4: the own marriage MRIN 1 does not name the individual",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"surname link past the end of NAME2.DAT",
        [](PafBuilder& db) { db.individual(4).rawLink(IndividualRecord::kSurnamePiece, 500); },
-       "INDIV2.DAT RIN 4: the surname link 500 points past the end of NAME2.DAT", "@I4@",
+       "INDIV2.DAT RIN 4: the surname link 500 points past the end of NAME2.DAT",
+       "@I4@",
        {"1 NAME Kate //", "1 SEX F"}},
       {"place link past the end, stored negative",
        [](PafBuilder& db) { db.individual(3).rawLink(IndividualRecord::kBirthPlace1, -3); },
-       "INDIV2.DAT RIN 3: the birth place link 65533 points past the end of NAME2.DAT", "@I3@",
+       "INDIV2.DAT RIN 3: the birth place link 65533 points past the end of NAME2.DAT",
+       "@I3@",
        {"1 NAME Tom /Smith/", "1 SEX M", "1 BIRT", "2 DATE 1913", "2 PLAC , Kent", "1 FAMC @F1@"}},
       {"name tree in a circle",
        [](PafBuilder& db) {
          const int kent = db.linkOf("Kent");
          db.setLinks(kent, db.linkOf("Brown"), 1);  // right back to the root
        },
-       "the tree runs in a circle", "@I3@",
+       "the tree runs in a circle",
+       "@I3@",
        {"1 NAME Tom /Smith/", "1 SEX M", "1 BIRT", "2 DATE 1913", "2 PLAC Dover, Kent",
         "1 FAMC @F1@"}},
       {"name tree link past the end",
        [](PafBuilder& db) { db.setLinks(db.linkOf("Kent"), 0, 400); },
-       "the right link 400 points past the end of the file", "@I4@",
+       "the right link 400 points past the end of the file",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"INDIV2.DAT cut in the last record",
-       [](PafBuilder& db) {
-         db.truncate(PafFile::kIndividuals, 5 * kIndividualRecordLength - 80);
-       },
-       "INDIV2.DAT: its last record, record 5, has only 12 of its 92 bytes", "@I4@",
+       [](PafBuilder& db) { db.truncate(PafFile::kIndividuals, 5 * kIndividualRecordLength - 80); },
+       "INDIV2.DAT: its last record, record 5, has only 12 of its 92 bytes",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"header's highest RIN beyond the file",
        [](PafBuilder& db) { db.highestRin(9); },
-       "INDIV2.DAT: the header gives the highest RIN as 9, but the file ends at RIN 4", "@I4@",
+       "INDIV2.DAT: the header gives the highest RIN as 9, but the file ends at RIN 4",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"header's highest RIN beyond any number of records",
        [](PafBuilder& db) { db.setBytes(PafFile::kIndividuals, 1, 1, "7777777777"); },
        "INDIV2.DAT: the header gives the highest RIN as 7777777777, but the file ends at RIN 4",
-       "@I4@", {"1 NAME Kate /Brown/", "1 SEX F"}},
+       "@I4@",
+       {"1 NAME Kate /Brown/", "1 SEX F"}},
       {"individuals past the header's highest RIN",
        [](PafBuilder& db) { db.highestRin(2); },
-       "INDIV2.DAT: 2 individuals have RINs above the header's highest RIN 2", "@I4@",
+       "INDIV2.DAT: 2 individuals have RINs above the header's highest RIN 2",
+       "@I4@",
        {"1 NAME Kate /Brown/", "1 SEX F"}},
   };
   for (const Case& c : cases) {
