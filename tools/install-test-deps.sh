@@ -16,7 +16,6 @@ if [ "${1:-}" != "--build-only" ]; then
 /usr/bin/python3 -c 'import pexpect' 2>/dev/null || need+=(python3-pexpect)
 command -v gramps >/dev/null || need+=(gramps)
 command -v clang++-14 >/dev/null || need+=(clang-14)
-command -v gramps >/dev/null || need+=(gramps)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 fi
 
