@@ -144,7 +144,7 @@ TEST(DamagedIndexTest, LinePersonWithAHugeNumberIsNotItsOwnSpouse) {
     dir.write("KORVEL.IDX", indexOf({{1, 5}, {number, 1}}));
     const RunResult run = runChart(dir, "d");
     EXPECT_EQ(run.status, kExitNormal) << number << "\n" << run.screen;
-    const std::string report = dir.read("descdat.txt");
+    const std::string report = dir.read("DESCDAT.TXT");
     EXPECT_TRUE(contains(report, "\r\n     1> John William SMITH  (1)\r\n")) << number << report;
     EXPECT_FALSE(contains(report, "Spouse:")) << number << "\n" << report;
   }
