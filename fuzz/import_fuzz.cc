@@ -108,10 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.openRandom(kNamesChannel, dir.path() + "name2.dat", kNamePieceRecordLength,
                    Access::ReadOnly);
   for (int link = 2; link < nameRecords; ++link) {
-    const std::string key = foldToUpper(trimPieceText(readPiece(p, link).pieceText()));
-    const std::optional<int> found = findNamePiece(p, key);
-    KORVEL_FUZZ_CHECK(found && *found == link + 1, "piece %d (%s) not found at its record", link,
-                      key.c_str());
+    // Found from its text as stored and in capitals, at its own record.
+    const std::string stored = trimPieceText(readPiece(p, link).pieceText());
+    for (const std::string& typed : {stored, capitalsOf(stored)}) {
+      const std::optional<int> found = findTypedName(p, typed);
+      KORVEL_FUZZ_CHECK(found && *found == link + 1, "piece %d (%s) not found at its record", link,
+                        typed.c_str());
+    }
   }
   files.closeAll();
   return 0;

@@ -41,10 +41,14 @@ std::string padded(std::string_view text) {
   return bytes;
 }
 
-// What the name search compares: the stored bytes trimmed and folded.
-std::string comparisonForm(std::string_view text) {
-  return foldToUpper(trimPieceText(padded(text)));
+// The form under which two texts are one piece: what a typed name is
+// matched by, whatever the case of its letters (accented ones included).
+std::string sameNameForm(std::string_view text) {
+  return foldToUpper(capitalsOf(trimPieceText(padded(text))));
 }
+
+// The form by which the name tree is ordered and walked.
+std::string orderForm(std::string_view text) { return treeOrderForm(padded(text)); }
 
 }  // namespace
 
@@ -55,7 +59,7 @@ int PieceStore::link(std::string_view text, Added* added) {
     if (added) *added = Added::kExisting;
     return found->second;
   }
-  std::string form = comparisonForm(text);
+  std::string form = sameNameForm(text);
   if (auto found = byForm_.find(form); found != byForm_.end()) {
     byText_.emplace(key, found->second);
     if (added) *added = Added::kSameForm;
@@ -128,14 +132,18 @@ std::string layOutNames(const PieceStore& pieces) {
     std::copy(text.begin(), text.end(), recordOfLink(link) + NamePieceRecord::kPieceText);
   }
 
-  // The pieces' links in the order of their forms (unsigned codes, shorter
-  // first, as std::string compares).
+  // The pieces' links in the order of the tree's forms (unsigned codes,
+  // shorter first, as std::string compares).  Pieces whose order forms are
+  // equal ("Ren" and "René") may stand on either side of each other; the
+  // name search walks both branches past an equal form that is not the name.
+  std::vector<std::string> forms(count);
+  for (int i = 0; i < count; ++i) forms[i] = orderForm(pieces.text(i + 2));
   std::vector<int> order(count);
   for (int i = 0; i < count; ++i) order[i] = i + 2;
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return pieces.forms_[a - 2] < pieces.forms_[b - 2]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return forms[a - 2] < forms[b - 2]; });
   const auto split = std::partition_point(order.begin(), order.end(), [&](int link) {
-    return compareTexts(pieces.forms_[link - 2], kRootText) <= 0;
+    return compareTexts(forms[link - 2], kRootText) <= 0;
   });
 
   // Each subtree rooted at its middle; the depth is at most 16, so the

@@ -370,9 +370,10 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   // Texts around the root's key "NAME", texts that begin one another,
   // texts that fold alike, codes above "Z", and many random names.
   std::vector<std::string> surnames = {
-      "NAME",    "Name",          "NAM",    "NAMF",         "NAMEs", "A",      "Ann",
-      "ANNA",    "Anne",          "Zz",     "zz",           "[x]",   "_under", "~tilde",
-      "O'Brien", "M\xC3\xBCller", "Muller", "\xC3\x89mile", "2nd",   "0 Hill"};
+      "NAME",        "Name",          "NAM",         "NAMF",         "NAMEs", "A",      "Ann",
+      "ANNA",        "Anne",          "Zz",          "zz",           "[x]",   "_under", "~tilde",
+      "O'Brien",     "M\xC3\xBCller", "Muller",      "\xC3\x89mile", "2nd",   "0 Hill", "Ren",
+      "Ren\xC3\xA9", "M\xC3\x9CLLER", "Dupr\xC3\xA9"};
   std::mt19937 random(13);
   for (int i = 0; i < 3000; ++i) {
     std::string text;
@@ -391,12 +392,13 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   ASSERT_EQ(result.status, 0) << result.messages;
   open();
 
-  // Every stored piece is found from its folded text, at its own record.
+  // Every stored piece is found from its text, at its own record.
   const int records = static_cast<int>(fs::file_size(dbFile("name2.dat")) / kNamePieceRecordLength);
   ASSERT_GT(records, 1000);
   for (int link = 2; link < records; ++link) {
-    const std::string key = foldToUpper(trimPieceText(readPiece(h.program, link).pieceText()));
-    EXPECT_EQ(findNamePiece(h.program, key), link + 1) << key;
+    const std::string stored = trimPieceText(readPiece(h.program, link).pieceText());
+    EXPECT_EQ(findTypedName(h.program, stored), link + 1) << stored;
+    EXPECT_EQ(findTypedName(h.program, capitalsOf(stored)), link + 1) << stored;
   }
   // Every individual is found by the typed surname, as the lookup matches:
   // the record its surname link designates.
@@ -406,7 +408,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
     while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
     if (typed.empty()) continue;  // an all-blank surname is no piece
-    const auto found = findNamePiece(h.program, foldToUpper(trimPieceText(utf8ToCp437(typed))));
+    const auto found = findTypedName(h.program, utf8ToCp437(typed));
     ASSERT_TRUE(found.has_value()) << surnames[i];
     EXPECT_EQ(*found, recordOf(individual(rin).surnamePiece())) << surnames[i];
   }
