@@ -46,11 +46,12 @@ def check(condition, message):
 class Run:
     """One run of the program in a pty."""
 
-    def __init__(self, korvel, before_start="", shell=None):
+    def __init__(self, korvel, before_start="", shell=None, dimensions=None):
         """Starts `korvel`; `before_start` is shell text run first in the
         same terminal (for example to leave text on the screen); `shell`,
         when given, is shell text that runs the program, with {k} standing
-        for it (as for run_plain)."""
+        for it (as for run_plain); `dimensions` (rows, columns) is the size
+        the terminal reports, when it is not the emulator's 25 x 80."""
         self.workdir = tempfile.mkdtemp(prefix="korvel-pty-")
         self._before = os.path.join(self.workdir, "stty.before")
         self._after = os.path.join(self.workdir, "stty.after")
@@ -79,7 +80,8 @@ class Run:
         self.screen = pyte.Screen(COLUMNS, ROWS)
         self._stream = pyte.ByteStream(self.screen)
         self.child = pexpect.spawn(
-            "/bin/sh", ["-c", script], dimensions=(ROWS, COLUMNS), env=env, cwd=self.workdir
+            "/bin/sh", ["-c", script], dimensions=dimensions or (ROWS, COLUMNS), env=env,
+            cwd=self.workdir
         )
         self._eof = False
         self.status = None

@@ -12,7 +12,9 @@ import ptyharness as h  # noqa: E402
 
 def test_notice_before_the_title(korvel):
     for columns, rows in ((60, 20), (80, 24), (79, 25)):
-        run = h.Run(korvel, before_start="stty cols {} rows {}".format(columns, rows))
+        # The size is set before the program starts (a stty in the shell
+        # would race with the size that the spawning side sets).
+        run = h.Run(korvel, dimensions=(rows, columns))
         try:
             notice = "Terminal is {} x {}; KORVEL needs 80 x 25. Press any key.".format(
                 columns, rows)
