@@ -151,18 +151,32 @@ double readNumberText(std::string_view text) {
 }
 
 std::string numberDigits(double value) {
-  if (std::isnan(value)) return "0";
+  std::string digits;
+  appendNumberDigits(digits, value);
+  return digits;
+}
+
+void appendNumberDigits(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += '0';
+    return;
+  }
   char text[64];
   if (value == std::floor(value) && std::fabs(value) < 9.2e18) {
     const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr;
-    return std::string(text, end);
+    out.append(text, end);
+    return;
   }
   std::snprintf(text, sizeof text, "%.7g", value);
-  std::string s = text;
+  std::string_view s = text;
   // BASIC drops the zero before the decimal point: .5, -.25
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  return s;
+  if (s.starts_with("0.")) {
+    s.remove_prefix(1);
+  } else if (s.starts_with("-0.")) {
+    out += '-';
+    s.remove_prefix(2);
+  }
+  out += s;
 }
 
 std::string numberText(double value) {

@@ -96,10 +96,14 @@ Files::~Files() {
 }
 
 void Files::fail(int code) {
+  ++faults_;
   reporter_.fault(code);
 }
 
-void Files::failFromErrno(int err) { reporter_.systemFault(codeForErrno(err), err); }
+void Files::failFromErrno(int err) {
+  ++faults_;
+  reporter_.systemFault(codeForErrno(err), err);
+}
 
 void Files::discard(Channel& ch) {
   if (ch.fd >= 0) ::close(ch.fd);

@@ -105,6 +105,12 @@ class Files {
   void closeAllQuietly();
   bool isOpen(int channel) const;
 
+  // How many failures have gone to the FaultReporter so far.  A caller that
+  // keeps what it has read (a chart's texts of a person) compares the count
+  // before and after the reads, so that it never keeps what a failed read
+  // gave in place of the record.
+  uint64_t faultCount() const { return faults_; }
+
   // Deletes the file `name`: every file of the directory whose name matches
   // it ignoring case.  A file that is not there is nothing to delete and no
   // failure; a directory that cannot be read is.
@@ -126,6 +132,7 @@ class Files {
 
   FaultReporter& reporter_;
   std::vector<std::unique_ptr<Channel>> channels_;
+  uint64_t faults_ = 0;
 };
 
 }  // namespace korvel
