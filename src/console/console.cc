@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +158,22 @@ std::string numberDigits(double value) {
 }
 
 void appendNumberDigits(std::string& out, double value) {
+  // Whole numbers from 0 to 2^32, the usual case (Ahnentafel numbers,
+  // RINs), by hand.
+  if (value >= 0 && value <= 4294967296.0) {
+    const auto whole = static_cast<uint64_t>(value);
+    if (static_cast<double>(whole) == value) {
+      char digits[16];
+      char* at = digits + sizeof digits;
+      uint64_t rest = whole;
+      do {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      } while (rest > 0);
+      out.append(at, digits + sizeof digits);
+      return;
+    }
+  }
   if (std::isnan(value)) {
     out += '0';
     return;

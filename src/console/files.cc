@@ -553,7 +553,7 @@ bool flushOutput(Files::Channel& ch, int& err) {
 
 }  // namespace
 
-void Files::writeText(int number, std::string_view bytes) {
+void Files::writeText(int number, std::string_view bytes, std::string_view more) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Output) {
@@ -561,6 +561,7 @@ void Files::writeText(int number, std::string_view bytes) {
     return;
   }
   ch.output.append(bytes);
+  ch.output.append(more);
   if (ch.output.size() >= kOutputBufferSize) {
     int err = 0;
     if (!flushOutput(ch, err)) failFromErrno(err);

@@ -93,8 +93,9 @@ class Files {
 
   // Creates (or replaces) `name` as a sequential text file on `channel`.
   void openOutput(int channel, const std::string& name);
-  // Appends bytes to the output file on `channel`.
-  void writeText(int channel, std::string_view bytes);
+  // Appends bytes, and `more` after them (a line's end), to the output file
+  // on `channel`.
+  void writeText(int channel, std::string_view bytes, std::string_view more = {});
 
   // Closes a channel, writing out what is buffered (an uncommitted
   // replacement file is discarded); a closed channel is skipped.

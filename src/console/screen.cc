@@ -44,12 +44,35 @@ bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
 // Appends the glyphs of code page 437 bytes: plain ASCII as it is, every
 // other byte (controls included) as the UTF-8 form of its glyph.
+// Whether every byte is printable ASCII (32 to 126), sixteen bytes at a
+// time in the compiler's vector types (plain code where the machine has no
+// vector unit); the last sixteen overlap those before them rather than
+// being taken one by one.  As signed bytes, the codes from 128 up are below
+// 32 too.
+bool allPrintable(const uint8_t* bytes, size_t count) {
+  if (count < 16) {
+    unsigned found = 0;
+    for (size_t k = 0; k < count; ++k) found |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
+    return found == 0;
+  }
+  using Bytes16 = signed char __attribute__((vector_size(16)));
+  Bytes16 outside{};
+  auto check = [&](size_t k) {
+    Bytes16 v;
+    std::memcpy(&v, bytes + k, sizeof v);
+    outside |= (v < 32) | (v == 127);
+  };
+  for (size_t k = 0; k + 16 <= count; k += 16) check(k);
+  check(count - 16);
+  uint64_t halves[2];
+  std::memcpy(halves, &outside, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 void appendGlyphs(std::string& out, const uint8_t* bytes, size_t count) {
-  // Nearly every row is plain ASCII: one pass without branches (which the
-  // compiler turns into vector code) finds that out.
-  unsigned special = 0;
-  for (size_t k = 0; k < count; ++k) special |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
-  if (special == 0) {
+  // Nearly every row is plain ASCII: one pass without branches finds that
+  // out.
+  if (allPrintable(bytes, count)) {
     out.append(reinterpret_cast<const char*>(bytes), count);
     return;
   }
