@@ -46,16 +46,23 @@ constexpr int64_t kMaxEntries = static_cast<int64_t>(Files::kMaxRecordNumber);
 constexpr int kShownSlotBits = 11;
 constexpr size_t kShownSlots = size_t{1} << kShownSlotBits;
 
-// One person as the chart shows them: everything of the entry line after
-// the Ahnentafel number, and the death line (empty when there is none).
-// Kept under the bits of the RIN as the index stores it, so that a RIN with
-// a fraction (which shows as such) is never taken for the whole one.
+// Room before a person's entry text for the number that leads the line: a
+// blank and up to 19 digits (2^53 - 1 in full, or a number with a fraction
+// or an exponent).
+constexpr size_t kNumberRoom = 24;
+
+// One person as the chart shows them: the entry line after the Ahnentafel
+// number, with room before it where each entry puts its number, so that the
+// line is written from here without being copied; and the death line (empty
+// when there is none).  Kept under the bits of the RIN as the index stores
+// it, so that a RIN with a fraction (which shows as such) is never taken
+// for the whole one.
 struct ShownPerson {
   bool filled = false;
   uint32_t rinBits = 0;
   uint8_t sex = 0;
   int16_t ownMarriage = 0;
-  std::string entryTail;
+  std::string entry;  // kNumberRoom bytes of room, then the text
   std::string deathLine;
 };
 
@@ -69,7 +76,8 @@ struct Chart {
   double nextGeneration = 2;
   int pageLineCount = 0;
   int pageNumber = 2;
-  // Reused line buffers, so the loop allocates nothing once they have grown.
+  // Reused line buffers, so the loop allocates nothing once they have grown
+  // (an ancestor's entry holds only the number that leads the line).
   std::string entry;
   std::string deathLine;
   // The people shown so far, one per slot (a later person whose RIN falls
@@ -205,7 +213,7 @@ bool writeSpouse(Chart& chart, float rin, uint8_t sex, int16_t ownMarriage) {
 // else read and formed, and kept unless a read failed (a failure that lets
 // the chart go on leaves zeros in place of the record, which must not be
 // shown again as if they were the person).
-const ShownPerson& shownPerson(Chart& chart, float rin) {
+ShownPerson& shownPerson(Chart& chart, float rin) {
   Program& p = chart.p;
   uint32_t bits;
   std::memcpy(&bits, &rin, sizeof bits);
@@ -226,8 +234,8 @@ const ShownPerson& shownPerson(Chart& chart, float rin) {
   person.ownMarriage = record.ownMarriage();
   fillPersonFields(p, chart.fields, record);
   const PersonFields& f = chart.fields;
-  std::string& tail = person.entryTail;
-  tail.clear();
+  std::string& tail = person.entry;
+  tail.assign(kNumberRoom, ' ');
   tail += "  ";
   tail += f.surnameText;
   tail += f.givenText1;
@@ -247,13 +255,22 @@ const ShownPerson& shownPerson(Chart& chart, float rin) {
 void writeAncestor(Chart& chart, double number, float rin) {
   Program& p = chart.p;
   p.step(step::kAhnenEntry);
-  const ShownPerson& person = shownPerson(chart, rin);
-  chart.entry.clear();
-  chart.entry += ' ';
-  appendNumberDigits(chart.entry, number);
-  chart.entry += person.entryTail;
+  ShownPerson& person = shownPerson(chart, rin);
+  std::string& lead = chart.entry;
+  lead.clear();
+  lead += ' ';
+  appendNumberDigits(lead, number);
+  std::string_view line;
+  if (lead.size() <= kNumberRoom) {
+    const size_t from = kNumberRoom - lead.size();
+    std::memcpy(person.entry.data() + from, lead.data(), lead.size());
+    line = std::string_view(person.entry).substr(from);
+  } else {
+    lead.append(person.entry, kNumberRoom);
+    line = lead;
+  }
   p.step(step::kAhnenEntryPrint);
-  writePersonLines(chart, chart.entry, person.deathLine);
+  writePersonLines(chart, line, person.deathLine);
   // A base person whose marriage names no spouse is finished without a
   // page check.
   if (number == 1 && person.ownMarriage > 0 &&
