@@ -48,8 +48,20 @@ DEEPEST=$(sed -n 's/.*deepest ancestor RIN \([0-9]*\).*/\1/p' "$WORK/deep.txt")
 TIMINGS="$WORK/timings.tsv"
 : >"$TIMINGS"
 timed() {
-  local name=$1 answers=$2 dir=${3:-} out="$WORK/time.txt" status=0 size=""
-  printf '%s' "$answers" | /usr/bin/time -v -o "$out" "$BUILD/korvel" >/dev/null || status=$?
+  local name=$1 answers=$2 dir=${3:-} status=0
+  printf '%s' "$answers" | /usr/bin/time -v -o "$WORK/time.txt" "$BUILD/korvel" >/dev/null \
+    || status=$?
+  note_time "$name" "$status" "$dir"
+}
+# timed_command NAME COMMAND...: the same for a command of its own.
+timed_command() {
+  local name=$1 status=0
+  shift
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1 || status=$?
+  note_time "$name" "$status" ""
+}
+note_time() {
+  local name=$1 status=$2 dir=$3 out="$WORK/time.txt" size=""
   local wall user sys rss
   wall=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$out")
   user=$(sed -n 's/.*User time (seconds): //p' "$out")
@@ -138,21 +150,14 @@ printf '%s\n\n1\nQ' "$WORK/surname/" | "$BUILD/korvel" >/dev/null
 timed "name search, surname, SMITH Zebedee" \
   "$(printf '%s\nED\n\nSmith\nZebedee\nY1\nYQQK' "$WORK/surname/")" "$WORK/surname"
 
-# The GEDCOM export of the wide database's 65,535 individuals as a command:
-# korvel export DIR FILE.
-timed_export() {
-  local name=$1 out="$WORK/time.txt" status=0
-  /usr/bin/time -v -o "$out" "$BUILD/korvel" export "$2" "$3" 2>"$WORK/export.err" || status=$?
-  local wall user sys rss
-  wall=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$out")
-  user=$(sed -n 's/.*User time (seconds): //p' "$out")
-  sys=$(sed -n 's/.*System time (seconds): //p' "$out")
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t\n' "$name" "$wall" "$user" "$sys" "$rss" "$status" >>"$TIMINGS"
-  echo "$name: wall $wall, user $user s, sys $sys s, peak RSS $rss KB, exit $status"
-}
-timed_export "korvel export, wide (65,535 individuals)" "$WORK/wide/" "$WORK/wide.ged"
+# The GEDCOM export of the wide database's 65,535 individuals as a command
+# (korvel export DIR FILE), and the import of that file into a new
+# directory (korvel import FILE DIR: 65,535 individuals, 32,767 marriages).
+timed_command "korvel export, wide (65,535 individuals)" \
+  "$BUILD/korvel" export "$WORK/wide/" "$WORK/wide.ged"
 EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
+timed_command "korvel import, wide (65,535 individuals)" \
+  "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -286,6 +291,8 @@ limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the d
       "BM_AhnentafelChart/pedigree_20", 300)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
+limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
+      "three files written", "BM_Import/wide", 500)
 w("")
 w("## The whole program through a pipe")
 w("")

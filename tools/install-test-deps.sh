@@ -26,6 +26,11 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null
 [ -x /usr/sbin/cupsd ] || need+=(cups)
 command -v lpstat >/dev/null || need+=(cups-client)
 [ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
+# The package test: dpkg-shlibdeps finds the package's dependencies, man
+# checks the manual page.  The benchmarks run a chart in tmux.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v man >/dev/null || need+=(man-db)
+command -v tmux >/dev/null || need+=(tmux)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

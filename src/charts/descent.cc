@@ -259,6 +259,10 @@ WalkStep lineMarriageAndSpouse(Chart& chart, double rin, double position) {
   const bool startEntry = chart.generationCount == 1;
   const double number = chart.currentNumber;
   const double spouseNumber = std::fmod(number, 2) == 0 ? number + 1 : number - 1;
+  // From 2^53 on a double cannot tell 2k from 2k + 1, so the partner's
+  // number would be the line person's own: such numbers come only from a
+  // damaged index, and the person is not shown as its own spouse.
+  if (spouseNumber == number) return stepDown(chart);
   const std::optional<PlacedEntry> spouse =
       findNumberBelow(chart, spouseNumber, startEntry ? chart.entries : position + 1);
   if (!spouse) return stepDown(chart);

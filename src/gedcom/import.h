@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace korvel::gedcom {
 
@@ -11,6 +12,22 @@ struct ImportOptions {
   std::string dataDir;     // where INDIV2.DAT, MARR2.DAT and NAME2.DAT are written
   bool force = false;      // replace a database that is already there
 };
+
+// A GEDCOM file made into the three PAF 2 files, in memory.
+struct ImportedDatabase {
+  std::string individuals;  // INDIV2.DAT
+  std::string marriages;    // MARR2.DAT
+  std::string names;        // NAME2.DAT
+  int individualCount = 0;
+  int marriageCount = 0;
+  std::string charset;       // the character set the file was read in
+  bool numbersKept = false;  // RINs and MRINs are the numbers of the ids
+  std::string summary;       // what PAF 2 could not hold, one line each
+};
+
+// The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),
+// naming the line, when the file cannot be imported.
+ImportedDatabase importGedcom(std::string bytes);
 
 // Reads the GEDCOM file and writes the three PAF 2 files into the data
 // directory, or nothing at all when the input is bad or the database exists

@@ -133,5 +133,22 @@ TEST(DamagedIndexTest, DescentWalkThroughAnIndexOutOfOrderRunsOut) {
   EXPECT_FALSE(contains(report, creditLineBytes())) << report;
 }
 
+TEST(DamagedIndexTest, LinePersonWithAHugeNumberIsNotItsOwnSpouse) {
+  // From 2^53 on a double has no room for the last bit: 2k + 1 reads back
+  // as 2k, so the "other parent" of such an entry would be the entry
+  // itself.  The number halves down to the descendant's all the same, so
+  // the line is found; the person must not be shown as its own spouse.
+  for (const double number : {std::ldexp(1.0, 53), std::ldexp(1.0, 60), 1e300}) {
+    TempDir dir;
+    familyDatabase().write(dir.path());
+    dir.write("KORVEL.IDX", indexOf({{1, 5}, {number, 1}}));
+    const RunResult run = runChart(dir, "d");
+    EXPECT_EQ(run.status, kExitNormal) << number << "\n" << run.screen;
+    const std::string report = dir.read("DESCDAT.TXT");
+    EXPECT_TRUE(contains(report, "\r\n     1> John William SMITH  (1)\r\n")) << number << report;
+    EXPECT_FALSE(contains(report, "Spouse:")) << number << "\n" << report;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test

@@ -1,0 +1,58 @@
+// The character sets of GEDCOM files as genealogy programs write them, and
+// the way from their texts to the code page 437 bytes that PAF 2 stores.
+//
+// A file is decoded once, as a whole, into UTF-8; everything after that
+// (lines, records, names, places, dates) works on UTF-8.  Which set a file
+// uses is decided, in this order, by:
+//   - a byte-order mark: EF BB BF is UTF-8, FF FE and FE FF are UTF-16
+//     little and big endian (UTF-16 is also recognised without a mark, by
+//     the zero byte beside the "0" that begins every GEDCOM file);
+//   - the header's "1 CHAR" line: UTF-8 (also "UNICODE" in an 8-bit file),
+//     ANSI / WINDOWS-1252 / ISO-8859-1 / LATIN1 (all read as Windows-1252,
+//     which agrees with Latin-1 on every printable character), ASCII (read
+//     as Windows-1252 too, since files that say ASCII often hold such
+//     letters), ANSEL, IBMPC / CP437 (code page 437);
+//   - without a CHAR line: UTF-8 when the bytes are well-formed UTF-8,
+//     otherwise Windows-1252.
+// Any other CHAR value is an error naming its line.
+//
+// ANSEL (the GEDCOM 5.5 default) keeps a diacritic as a byte from 0xE0 to
+// 0xFE in front of the letter it belongs to; decoded, the combining mark
+// follows its letter, as Unicode wants, and the pair is composed when the
+// text becomes code page 437.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel::gedcom {
+
+enum class Charset { kUtf8, kUtf16Le, kUtf16Be, kWindows1252, kAnsel, kCp437 };
+
+// The name of a character set as the import summary shows it.
+const char* charsetName(Charset charset);
+
+struct DecodedFile {
+  std::string utf8;  // the whole file as UTF-8, byte-order mark removed
+  Charset charset;
+};
+
+// Decodes a whole GEDCOM file.  Throws GedcomError naming the line for bytes
+// that are not what the file's character set allows (broken UTF-8 in a file
+// that says UTF-8, half a UTF-16 character) and for an unknown CHAR value.
+DecodedFile decodeGedcomFile(std::string bytes);
+
+// ANSEL bytes to UTF-8 (combining marks after their letter; undefined bytes
+// become U+FFFD).
+std::string anselToUtf8(std::string_view ansel);
+// Windows-1252 bytes to UTF-8 (the five undefined bytes become U+FFFD).
+std::string windows1252ToUtf8(std::string_view bytes);
+
+// A text in code page 437 for a PAF piece.  A letter with a combining mark
+// is composed first ("e" + U+0301 is "é").  A character that code page 437
+// lacks becomes its nearest letters ("ł" "l", "Ő" "O", "œ" "oe", "“" '"')
+// or, when there is none, "?"; each such character adds 1 to `approximated`.
+// Control characters (a line break from CONT) become blanks.
+std::string toCp437Piece(std::string_view utf8, int& approximated);
+
+}  // namespace korvel::gedcom

@@ -1,0 +1,197 @@
+#include "gedcom/lines.h"
+
+#include <cstring>
+
+#include "gedcom/gedcom_error.h"
+
+namespace korvel::gedcom {
+namespace {
+
+// Levels above this are no GEDCOM that any program writes; the limit keeps
+// a damaged file from building an endless chain of open lines.
+constexpr int kMaxLevel = 99;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isTagCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+bool LineReader::next(GedcomLine& line) {
+  for (;;) {
+    if (position_ >= text_.size()) return false;
+    // The line ends at the first CR or LF (both found with memchr, which
+    // is far quicker than a loop over the characters).
+    const char* begin = text_.data() + position_;
+    const size_t left = text_.size() - position_;
+    const void* lf = std::memchr(begin, '\n', left);
+    const size_t lineLength = lf ? static_cast<const char*>(lf) - begin : left;
+    const void* cr = std::memchr(begin, '\r', lineLength);
+    const size_t end = position_ + (cr ? static_cast<const char*>(cr) - begin : lineLength);
+    std::string_view text = text_.substr(position_, end - position_);
+    position_ = end;
+    if (position_ < text_.size()) {
+      const bool pair =
+          text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
+      position_ += pair ? 2 : 1;
+    }
+    ++lineNumber_;
+
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i == text.size()) continue;  // a blank line
+
+    line = GedcomLine{};
+    line.number = lineNumber_;
+    const size_t levelStart = i;
+    int level = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (level <= kMaxLevel) level = level * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == levelStart) throw GedcomError(lineNumber_, "not a GEDCOM line (no level number)");
+    if (level > kMaxLevel) throw GedcomError(lineNumber_, "level number above 99");
+    line.level = level;
+    if (i == text.size() || !isBlank(text[i])) {
+      throw GedcomError(lineNumber_, "not a GEDCOM line (no tag after the level number)");
+    }
+    while (i < text.size() && isBlank(text[i])) ++i;
+
+    if (i < text.size() && text[i] == '@') {
+      const size_t close = text.find('@', i + 1);
+      if (close == std::string_view::npos || close == i + 1) {
+        throw GedcomError(lineNumber_, "a cross-reference id without its closing \"@\"");
+      }
+      line.xref = text.substr(i + 1, close - i - 1);
+      i = close + 1;
+      if (i == text.size() || !isBlank(text[i])) {
+        throw GedcomError(lineNumber_, "not a GEDCOM line (no tag after the cross-reference id)");
+      }
+      while (i < text.size() && isBlank(text[i])) ++i;
+    }
+
+    const size_t tagStart = i;
+    while (i < text.size() && !isBlank(text[i])) {
+      if (!isTagCharacter(text[i])) {
+        throw GedcomError(lineNumber_,
+                          "not a GEDCOM line (a tag holds only letters, digits and _)");
+      }
+      ++i;
+    }
+    if (i == tagStart) throw GedcomError(lineNumber_, "not a GEDCOM line (no tag)");
+    line.tag = text.substr(tagStart, i - tagStart);
+    // The value follows the one delimiter after the tag; blanks beyond it
+    // belong to the value (a CONC line may begin with one).
+    if (i < text.size()) line.value = text.substr(i + 1);
+    return true;
+  }
+}
+
+int GedcomRecords::child(int n, std::string_view tag) const {
+  for (int c = nodes_[n].firstChild; c >= 0; c = nodes_[c].nextSibling) {
+    if (nodes_[c].tag == tag) return c;
+  }
+  return -1;
+}
+
+int GedcomRecords::nextSame(int n) const {
+  for (int c = nodes_[n].nextSibling; c >= 0; c = nodes_[c].nextSibling) {
+    if (nodes_[c].tag == nodes_[n].tag) return c;
+  }
+  return -1;
+}
+
+GedcomRecords readGedcomRecords(std::string_view text) {
+  GedcomRecords out;
+  // One node at most per line: counting the line ends first spares the
+  // copies of a growing vector.
+  size_t lines = 1;
+  for (char c : text) lines += c == '\n';
+  if (lines == 1) {
+    for (char c : text) lines += c == '\r';
+  }
+  out.nodes_.reserve(lines);
+  LineReader reader(text);
+  GedcomLine line;
+  // The open line at each level: a node number, or -1 for a line that is
+  // passed over (and so are the lines below it).
+  std::vector<int> open;
+  // The last child of each open node, to append siblings in order.
+  std::vector<int> lastChild;
+  bool first = true;
+  bool ended = false;
+  int lastLine = 0;
+  while (reader.next(line)) {
+    lastLine = line.number;
+    if (first) {
+      if (line.level != 0 || line.tag != "HEAD") {
+        throw GedcomError(line.number, "not a GEDCOM file (it does not begin with \"0 HEAD\")");
+      }
+      first = false;
+    }
+    if (line.level > static_cast<int>(open.size())) {
+      throw GedcomError(line.number, "level " + std::to_string(line.level) + " follows level " +
+                                         std::to_string(static_cast<int>(open.size()) - 1));
+    }
+    open.resize(line.level);
+    lastChild.resize(line.level);
+    if (line.level == 0) {
+      if (line.tag == "CONC" || line.tag == "CONT") {
+        throw GedcomError(line.number, std::string(line.tag) + " with nothing to continue");
+      }
+      if (line.tag == "TRLR") {
+        ended = true;
+        break;
+      }
+      if (line.tag == "HEAD" || line.tag == "INDI" || line.tag == "FAM") {
+        const int n = static_cast<int>(out.nodes_.size());
+        out.nodes_.push_back(Node{line.tag, line.xref, line.value, line.number});
+        out.records_.push_back(n);
+        open.push_back(n);
+      } else {
+        ++out.passedOver_[std::string(line.tag)];
+        open.push_back(-1);
+      }
+      lastChild.push_back(-1);
+      continue;
+    }
+    const int parent = open[line.level - 1];
+    if (parent < 0) {
+      open.push_back(-1);
+      lastChild.push_back(-1);
+      continue;
+    }
+    if (line.tag == "CONC" || line.tag == "CONT") {
+      Node& continued = out.nodes_[parent];
+      std::string joined(continued.value);
+      if (line.tag == "CONT") joined.push_back('\n');
+      joined += line.value;
+      out.joinedValues_.push_back(std::move(joined));
+      continued.value = out.joinedValues_.back();
+      open.push_back(-1);  // nothing belongs below a continuation
+      lastChild.push_back(-1);
+      continue;
+    }
+    const int n = static_cast<int>(out.nodes_.size());
+    out.nodes_.push_back(Node{line.tag, line.xref, line.value, line.number});
+    int& last = lastChild[line.level - 1];
+    if (last < 0) {
+      out.nodes_[parent].firstChild = n;
+    } else {
+      out.nodes_[last].nextSibling = n;
+    }
+    last = n;
+    open.push_back(n);
+    lastChild.push_back(-1);
+  }
+  if (first) throw GedcomError(0, "the file is empty");
+  if (!ended) {
+    throw GedcomError(lastLine, "the file ends without \"0 TRLR\" (is it cut short?)");
+  }
+  out.lineCount_ = lastLine;
+  return out;
+}
+
+}  // namespace korvel::gedcom

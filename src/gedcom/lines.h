@@ -1,0 +1,88 @@
+// GEDCOM lines and records: a line tokenizer (level, cross-reference id,
+// tag, value) under a small record builder.
+//
+// A GEDCOM line is
+//     LEVEL [@XREF@] TAG [VALUE]
+// e.g. "0 @I12@ INDI", "1 NAME John /Smith/", "2 DATE ABT 1850".  A line
+// whose level is one more than the line before belongs to it; CONC and
+// CONT lines continue the value of the line they belong to (CONT with a
+// line break in between).  The tokenizer takes the lines as real programs
+// write them: CR LF, LF or CR line ends, blanks before the level, blank
+// lines, any cross-reference id between two "@".
+//
+// The builder keeps the records that the import reads (HEAD, INDI, FAM),
+// each line of them a Node joined to its parent; every other record (SOUR,
+// NOTE, OBJE, REPO, SUBM, custom _TAGs ...) is passed over by level and
+// counted by its tag.  Reading stops at "0 TRLR".
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::gedcom {
+
+struct GedcomLine {
+  int number = 0;  // line number in the file, from 1
+  int level = 0;
+  std::string_view xref;  // without the "@"s; empty when there is none
+  std::string_view tag;
+  std::string_view value;  // after the one blank that follows the tag
+};
+
+// Reads the lines of a decoded (UTF-8) file one by one; blank lines are
+// passed over.  Throws GedcomError naming the line for a line that is not
+// LEVEL [@XREF@] TAG [VALUE].
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  // The next line; false at the end of the text.
+  bool next(GedcomLine& line);
+
+ private:
+  std::string_view text_;
+  size_t position_ = 0;
+  int lineNumber_ = 0;
+};
+
+struct Node {
+  std::string_view tag;
+  std::string_view xref;
+  std::string_view value;  // CONC and CONT already joined in
+  int line = 0;
+  int firstChild = -1;
+  int nextSibling = -1;
+};
+
+class GedcomRecords {
+ public:
+  // The kept records (HEAD, INDI, FAM) in file order, as node numbers.
+  const std::vector<int>& records() const { return records_; }
+  const Node& node(int n) const { return nodes_[n]; }
+  // The first child of `n` with `tag`, or -1.
+  int child(int n, std::string_view tag) const;
+  // The next sibling after `n` with the same tag, or -1.
+  int nextSame(int n) const;
+  // The number of lines read.
+  int lineCount() const { return lineCount_; }
+  // Level-0 records passed over, by tag.
+  const std::map<std::string, int>& passedOver() const { return passedOver_; }
+
+ private:
+  friend GedcomRecords readGedcomRecords(std::string_view text);
+  std::vector<Node> nodes_;
+  std::vector<int> records_;
+  std::deque<std::string> joinedValues_;  // values made of CONC/CONT lines
+  std::map<std::string, int> passedOver_;
+  int lineCount_ = 0;
+};
+
+// Reads a whole decoded file.  Throws GedcomError naming the line when the
+// file does not begin with "0 HEAD", when a line's level is more than one
+// above the line before it, when CONC or CONT stand at level 0, and when the
+// file ends without "0 TRLR" (it has been cut short).
+GedcomRecords readGedcomRecords(std::string_view text);
+
+}  // namespace korvel::gedcom
