@@ -256,18 +256,25 @@ void writeAncestor(Chart& chart, double number, float rin) {
   Program& p = chart.p;
   p.step(step::kAhnenEntry);
   ShownPerson& person = shownPerson(chart, rin);
-  std::string& lead = chart.entry;
-  lead.clear();
-  lead += ' ';
-  appendNumberDigits(lead, number);
+  // The number goes into the room before the text, a blank before it.
+  char* const room = person.entry.data();
   std::string_view line;
-  if (lead.size() <= kNumberRoom) {
-    const size_t from = kNumberRoom - lead.size();
-    std::memcpy(person.entry.data() + from, lead.data(), lead.size());
-    line = std::string_view(person.entry).substr(from);
+  if (char* digits = putWholeDigitsBefore(room + kNumberRoom, number)) {
+    *--digits = ' ';
+    line = std::string_view(person.entry).substr(static_cast<size_t>(digits - room));
   } else {
-    lead.append(person.entry, kNumberRoom);
-    line = lead;
+    std::string& lead = chart.entry;
+    lead.clear();
+    lead += ' ';
+    appendNumberDigits(lead, number);
+    if (lead.size() <= kNumberRoom) {
+      const size_t from = kNumberRoom - lead.size();
+      std::memcpy(room + from, lead.data(), lead.size());
+      line = std::string_view(person.entry).substr(from);
+    } else {
+      lead.append(person.entry, kNumberRoom);
+      line = lead;
+    }
   }
   p.step(step::kAhnenEntryPrint);
   writePersonLines(chart, line, person.deathLine);

@@ -1,9 +1,9 @@
 #include "console/console.h"
 
 #include <cctype>
-#include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -157,22 +157,27 @@ std::string numberDigits(double value) {
   return digits;
 }
 
+char* putWholeDigitsBefore(char* end, double value) {
+  if (!(value >= 0 && value <= 4294967296.0)) return nullptr;
+  auto rest = static_cast<uint64_t>(value);
+  if (static_cast<double>(rest) != value) return nullptr;
+  do {
+    *--end = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  return end;
+}
+
 void appendNumberDigits(std::string& out, double value) {
-  // Whole numbers from 0 to 2^32, the usual case (Ahnentafel numbers,
-  // RINs), by hand.
-  if (value >= 0 && value <= 4294967296.0) {
-    const auto whole = static_cast<uint64_t>(value);
-    if (static_cast<double>(whole) == value) {
-      char digits[16];
-      char* at = digits + sizeof digits;
-      uint64_t rest = whole;
-      do {
-        *--at = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-      } while (rest > 0);
-      out.append(at, digits + sizeof digits);
-      return;
-    }
+  // Whole numbers, the usual case, are written in place: the string is
+  // lengthened by their digit count and they are put at its end.
+  if (value >= 0 && value <= 4294967296.0 &&
+      value == static_cast<double>(static_cast<uint64_t>(value))) {
+    size_t count = 1;
+    for (auto rest = static_cast<uint64_t>(value); rest >= 10; rest /= 10) ++count;
+    out.resize(out.size() + count);
+    putWholeDigitsBefore(out.data() + out.size(), value);
+    return;
   }
   if (std::isnan(value)) {
     out += '0';

@@ -409,16 +409,16 @@ TEST(AhnentafelChartTest, PeopleWhoComeBackAreShownTheSameEachTime) {
   } cases[] = {
       {"RINs that share a place in the chart's store, taking turns",
        {{2, 1.0f}, {3, 2049.0f}, {4, 1.0f}, {5, 2049.0f}, {6, 1.0f}, {7, 2049.0f}},
-       change2 + " 2 " + base + " 3 " + far + change3 + " 4 " + base + " 5 " + far + " 6 " + base + " 7 " +
-           far},
+       change2 + " 2 " + base + " 3 " + far + change3 + " 4 " + base + " 5 " + far + " 6 " + base +
+           " 7 " + far},
       {"a RIN with a fraction is not the whole RIN",
        {{2, 3.0f}, {3, 2.75f}, {4, 3.0f}, {5, 2.75f}},
        change2 + " 2  THIRD, Eve (3) b: " + kCrLf + " 3  THIRD, Eve (2.75) b: " + kCrLf + change3 +
            " 4  THIRD, Eve (3) b: " + kCrLf + " 5  THIRD, Eve (2.75) b: " + kCrLf},
       {"the base person met again has no spouse line; the spouse as an ancestor",
        {{1, 1.0f}, {2, 2.0f}, {3, 1.0f}, {4, 2.0f}},
-       " 1 " + base + "    Spouse: WIFE, Ann (2)  b: Abt  1892 " + kCrLf + change2 + " 2 " +
-           wife + " 3 " + base + change3 + " 4 " + wife},
+       " 1 " + base + "    Spouse: WIFE, Ann (2)  b: Abt  1892 " + kCrLf + change2 + " 2 " + wife +
+           " 3 " + base + change3 + " 4 " + wife},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -525,9 +525,9 @@ TEST(AhnentafelChartTest, AFailedReadIsReadAgainWhenThePersonComesBack) {
   runAhnentafelChart(p);
   EXPECT_EQ(reporter.codes, (std::vector<int>{kBadRecordNumber, kBadRecordNumber}));
   EXPECT_EQ(fileBody(dir.read("AHNENTAF.TXT")),
-            " 1  ALPHA (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf + " 2  ________ (-5) b: " +
-                kCrLf + " 3  ________ (-5) b: " + kCrLf + kCrLf + banner(3) + kCrLf +
-                " 4  ALPHA (1) b: " + kCrLf);
+            " 1  ALPHA (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf +
+                " 2  ________ (-5) b: " + kCrLf + " 3  ________ (-5) b: " + kCrLf + kCrLf +
+                banner(3) + kCrLf + " 4  ALPHA (1) b: " + kCrLf);
 }
 
 }  // namespace

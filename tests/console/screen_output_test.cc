@@ -419,7 +419,9 @@ TEST(ScreenOutputTest, TranscriptFindsAGlyphAnywhereInARow) {
   for (const size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 64, 79, 80}) {
     // Codes next to the edges of the printable ones: 33 up, and 126.
     std::string plain;
-    for (size_t i = 0; i < length; ++i) plain.push_back(static_cast<char>(i % 2 ? 126 : 33 + i % 90));
+    for (size_t i = 0; i < length; ++i) {
+      plain.push_back(static_cast<char>(i % 2 ? 126 : 33 + i % 90));
+    }
     for (const auto& [code, utf8] : glyphs) {
       for (size_t at = 0; at < length; ++at) {
         std::string row = plain;
