@@ -356,9 +356,15 @@ void Screen::handOn() {
 void Screen::deliverLive() {
   size_t done = 0;
   while (done < buffer_.size()) {
+    const int64_t writeStart = nowUs();
     const size_t n = out_.tryWrite(std::string_view(buffer_).substr(done));
     done += n;
     if (done >= buffer_.size()) break;
+    // A write that the terminal took only in part was spent on a terminal
+    // that is not keeping up (a pseudo-terminal that a slow reader drains a
+    // little at a time makes every such write costly): it counts as
+    // waiting.
+    waitedUs_ += nowUs() - writeStart;
     if (gPendingSignal != 0 && !ending_) break;  // the program ends: the rest can go
     const int64_t leftUs = kCatchUpBudgetMs * int64_t{1000} - waitedUs_;
     if (leftUs > 0) {

@@ -7,7 +7,10 @@
 // so the tests can say what a terminal would show, not which bytes came.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -178,6 +181,11 @@ class TerminalOutput : public Output {
   }
   size_t tryWrite(std::string_view bytes) override {
     if (!open) return 0;
+    // A terminal that drains a little at a time, at a cost for each write.
+    if (bytes.size() > takesAtMost) bytes = bytes.substr(0, takesAtMost);
+    if (microsecondsPerWrite > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(microsecondsPerWrite));
+    }
     take(bytes);
     return bytes.size();
   }
@@ -188,6 +196,8 @@ class TerminalOutput : public Output {
     return open;
   }
   bool open = true;
+  size_t takesAtMost = SIZE_MAX;
+  int microsecondsPerWrite = 0;
   size_t bytes = 0;
 
  private:
@@ -271,6 +281,23 @@ TEST(ScreenOutputTest, ATerminalThatFallsBehindGetsTheChangedRowsThenExactlyTheS
   screen.flush();
   expectSameScreen(screen, terminal);
   EXPECT_LT(out.bytes - caughtUp, 40u);
+}
+
+TEST(ScreenOutputTest, ATerminalThatTakesItsBytesSlowlyInPartsFallsBehindToo) {
+  // It never makes the program wait for it, but takes 1 KiB a write, a
+  // millisecond each: the writes it took only in part use up the allowance
+  // as waits would, and the chart goes on in the model.
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  out.takesAtMost = 1024;
+  out.microsecondsPerWrite = 1000;
+  Screen screen(out, 25);
+  screen.clear();
+  writeChart(screen, 20000);
+  const size_t stream = 20000 * 30;
+  EXPECT_LT(out.bytes, stream / 4);
+  screen.flush();
+  expectSameScreen(screen, terminal);
 }
 
 TEST(ScreenOutputTest, ACatchUpCanWaitForTheTerminal) {
