@@ -287,6 +287,8 @@ def limit(label, name, limit_ms):
         return
     t = ms(name)
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
+      "BM_AhnentafelChart/pedigree_20", 300)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
@@ -302,6 +304,7 @@ w("")
 w("| run | wall | user | system | peak RSS | exit | KORVEL.IDX |")
 w("|---|---:|---:|---:|---:|---:|---:|")
 builds = []
+pedigree_rss = None
 with open(f"{work}/timings.tsv") as f:
     for line in f:
         name, wall, user, sys_, rss, status, size = (line.rstrip("\n").split("\t") + [""] * 7)[:7]
@@ -309,10 +312,16 @@ with open(f"{work}/timings.tsv") as f:
         w(f"| {name} | {wall} | {user} s | {sys_} s | {int(rss)/1024:.1f} MB | {status} | {size_text} |")
         if name.startswith("index build, deep") and size.strip().isdigit():
             builds.append((int(size) // 12, int(rss) / 1024))
+        if name == "Ahnentafel chart, pedigree, 20 generations":
+            pedigree_rss = int(rss) / 1024
 w("")
 if builds:
     w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
       f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
+    w("")
+if pedigree_rss is not None:
+    w(f"Peak memory of the Ahnentafel chart of the pedigree database (1,048,575 entries): "
+      f"{pedigree_rss:.1f} MB, limit 8 MB: {'met' if pedigree_rss <= 8 else 'NOT met'}.")
     w("")
 if os.environ.get("EXPORT_BYTES"):
     w(f"`korvel export` of the wide database wrote {int(os.environ['EXPORT_BYTES']):,} bytes of GEDCOM.")

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charts/report.h"
 #include "console/console.h"
@@ -37,17 +39,52 @@ constexpr double kFirstUnsoundNumber = 9007199254740992.0;  // 2^53
 // The largest record number the file layer can address.
 constexpr int64_t kMaxEntries = static_cast<int64_t>(Files::kMaxRecordNumber);
 
+// How many people's texts a chart keeps (a power of two).  A pedigree with
+// collapse names the same few hundred people up to millions of times; a
+// chart of tens of thousands of distinct people gains nothing from a larger
+// store, which would only cost memory.
+constexpr int kShownSlotBits = 11;
+constexpr size_t kShownSlots = size_t{1} << kShownSlotBits;
+
+// Room before a person's entry text for the number that leads the line: a
+// blank and up to 19 digits (2^53 - 1 in full, or a number with a fraction
+// or an exponent).
+constexpr size_t kNumberRoom = 24;
+
+// One person as the chart shows them: the entry line after the Ahnentafel
+// number, with room before it where each entry puts its number, so that the
+// line is written from here without being copied; and the death line (empty
+// when there is none).  Kept under the bits of the RIN as the index stores
+// it, so that a RIN with a fraction (which shows as such) is never taken
+// for the whole one.
+struct ShownPerson {
+  bool filled = false;
+  uint32_t rinBits = 0;
+  uint8_t sex = 0;
+  int16_t ownMarriage = 0;
+  std::string entry;  // kNumberRoom bytes of room, then the text
+  std::string deathLine;
+};
+
 // The state of one chart.
 struct Chart {
-  explicit Chart(Program& program) : p(program) {}
+  explicit Chart(Program& program) : p(program), shown(kShownSlots) {}
   Program& p;
   PersonFields fields;
   int generation = 1;
+  // The first Ahnentafel number of the next generation: 2 ^ generation.
+  double nextGeneration = 2;
   int pageLineCount = 0;
   int pageNumber = 2;
-  // Reused line buffers, so the loop allocates nothing once they have grown.
+  // Reused line buffers, so the loop allocates nothing once they have grown
+  // (an ancestor's entry holds only the number that leads the line).
   std::string entry;
   std::string deathLine;
+  // The people shown so far, one per slot (a later person whose RIN falls
+  // in the same slot takes it over).  The database does not change during
+  // a chart, so a person's texts are formed once from the records and
+  // shown again from here.
+  std::vector<ShownPerson> shown;
 };
 
 std::string generationText(int generation) { return numberText(generation); }
@@ -74,33 +111,33 @@ std::string firstFileBanner(int generation) {
   return banner;
 }
 
-// The death line of the person in chart.fields, or empty when there is
-// nothing to show.
-void buildDeathLine(Chart& chart) {
+// The death line of the person in chart.fields, in `line`, or empty when
+// there is nothing to show.
+void buildDeathLine(const Chart& chart, std::string& line) {
   const PersonFields& f = chart.fields;
-  chart.deathLine.clear();
+  line.clear();
   if (f.deathDateText.empty() && f.deathPlaceText.empty()) return;
-  chart.deathLine += kDeathLead;
-  chart.deathLine += f.deathDateText;
-  chart.deathLine += ' ';
-  chart.deathLine += f.deathPlaceText;
+  line += kDeathLead;
+  line += f.deathDateText;
+  line += ' ';
+  line += f.deathPlaceText;
 }
 
-// One person's line and death line to every destination, in the order the
-// chart prints them.
-void writePersonLines(Chart& chart) {
+// One person's line and death line (none when empty) to every destination,
+// in the order the chart prints them.
+void writePersonLines(Chart& chart, std::string_view entry, std::string_view deathLine) {
   Program& p = chart.p;
   Console& c = p.console;
-  const bool hasDeath = !chart.deathLine.empty();
-  c.writeLine(chart.entry);
-  writeFileLine(p, chart.entry);
-  if (hasDeath) writeFileLine(p, chart.deathLine);
-  if (hasDeath) c.writeLine(chart.deathLine);
+  const bool hasDeath = !deathLine.empty();
+  c.writeLine(entry);
+  writeFileLine(p, entry);
+  if (hasDeath) writeFileLine(p, deathLine);
+  if (hasDeath) c.writeLine(deathLine);
   if (p.destination.printerOn) {
-    writePrinterLine(p, chart.entry);
+    writePrinterLine(p, entry);
     ++chart.pageLineCount;
     if (hasDeath) {
-      writePrinterLine(p, chart.deathLine);
+      writePrinterLine(p, deathLine);
       ++chart.pageLineCount;
     }
   }
@@ -127,6 +164,7 @@ void generationChange(Chart& chart) {
   Console& c = p.console;
   p.step(step::kAhnenGeneration);
   ++chart.generation;
+  chart.nextGeneration = std::ldexp(1.0, chart.generation);
   const std::string banner = generationBanner(chart.generation);
   c.writeLine();
   c.writeLine(banner);
@@ -160,46 +198,92 @@ bool writeSpouse(Chart& chart, float rin, uint8_t sex, int16_t ownMarriage) {
   chart.entry += f.surnameText;
   chart.entry += f.givenText1;
   chart.entry += " (";
-  chart.entry += numberDigits(spouseRin);
+  appendNumberDigits(chart.entry, spouseRin);
   chart.entry += ")  b:";
   chart.entry += f.birthDateText;
   chart.entry += ' ';
   chart.entry += f.birthPlaceText;
-  buildDeathLine(chart);
+  buildDeathLine(chart, chart.deathLine);
   p.step(step::kAhnenSpousePrint);
-  writePersonLines(chart);
+  writePersonLines(chart, chart.entry, chart.deathLine);
   return true;
+}
+
+// The texts of individual `rin`: from the chart's store when they are there,
+// else read and formed, and kept unless a read failed (a failure that lets
+// the chart go on leaves zeros in place of the record, which must not be
+// shown again as if they were the person).
+ShownPerson& shownPerson(Chart& chart, float rin) {
+  Program& p = chart.p;
+  uint32_t bits;
+  std::memcpy(&bits, &rin, sizeof bits);
+  // Whole RINs, the usual case, take consecutive slots; others spread by
+  // their bits.
+  const size_t slot = rin >= 0 && rin < 16777216.0f && rin == std::floor(rin)
+                          ? static_cast<size_t>(rin) & (kShownSlots - 1)
+                          : (bits * uint32_t{2654435761u}) >> (32 - kShownSlotBits);
+  ShownPerson& person = chart.shown[slot];
+  if (person.filled && person.rinBits == bits) return person;
+
+  person.filled = false;
+  const uint64_t faultsBefore = p.files.faultCount();
+  const IndividualRecord record = readIndividual(p, rin);
+  // The record view lives in the channel's buffer; take what is needed
+  // before anything else is read on that channel.
+  person.sex = record.sex();
+  person.ownMarriage = record.ownMarriage();
+  fillPersonFields(p, chart.fields, record);
+  const PersonFields& f = chart.fields;
+  std::string& tail = person.entry;
+  tail.assign(kNumberRoom, ' ');
+  tail += "  ";
+  tail += f.surnameText;
+  tail += f.givenText1;
+  tail += f.givenText2;
+  tail += " (";
+  appendNumberDigits(tail, rin);
+  tail += ") b:";
+  tail += f.birthDateText;
+  tail += ' ';
+  tail += f.birthPlaceText;
+  buildDeathLine(chart, person.deathLine);
+  person.rinBits = bits;
+  person.filled = p.files.faultCount() == faultsBefore;
+  return person;
 }
 
 void writeAncestor(Chart& chart, double number, float rin) {
   Program& p = chart.p;
   p.step(step::kAhnenEntry);
-  const IndividualRecord record = readIndividual(p, rin);
-  // The record view lives in the channel's buffer; take what is needed
-  // before anything else is read on that channel.
-  const uint8_t sex = record.sex();
-  const int16_t ownMarriage = record.ownMarriage();
-  fillPersonFields(p, chart.fields, record);
-  const PersonFields& f = chart.fields;
-  chart.entry.clear();
-  chart.entry += ' ';
-  chart.entry += numberDigits(number);
-  chart.entry += "  ";
-  chart.entry += f.surnameText;
-  chart.entry += f.givenText1;
-  chart.entry += f.givenText2;
-  chart.entry += " (";
-  chart.entry += numberDigits(rin);
-  chart.entry += ") b:";
-  chart.entry += f.birthDateText;
-  chart.entry += ' ';
-  chart.entry += f.birthPlaceText;
-  buildDeathLine(chart);
+  ShownPerson& person = shownPerson(chart, rin);
+  // The number goes into the room before the text, a blank before it.
+  char* const room = person.entry.data();
+  std::string_view line;
+  if (char* digits = putWholeDigitsBefore(room + kNumberRoom, number)) {
+    *--digits = ' ';
+    line = std::string_view(person.entry).substr(static_cast<size_t>(digits - room));
+  } else {
+    std::string& lead = chart.entry;
+    lead.clear();
+    lead += ' ';
+    appendNumberDigits(lead, number);
+    if (lead.size() <= kNumberRoom) {
+      const size_t from = kNumberRoom - lead.size();
+      std::memcpy(room + from, lead.data(), lead.size());
+      line = std::string_view(person.entry).substr(from);
+    } else {
+      lead.append(person.entry, kNumberRoom);
+      line = lead;
+    }
+  }
   p.step(step::kAhnenEntryPrint);
-  writePersonLines(chart);
+  writePersonLines(chart, line, person.deathLine);
   // A base person whose marriage names no spouse is finished without a
   // page check.
-  if (number == 1 && ownMarriage > 0 && !writeSpouse(chart, rin, sex, ownMarriage)) return;
+  if (number == 1 && person.ownMarriage > 0 &&
+      !writeSpouse(chart, rin, person.sex, person.ownMarriage)) {
+    return;
+  }
   pageCheck(chart);
 }
 
@@ -271,8 +355,8 @@ void runAhnentafelChart(Program& p) {
     const IndexEntry entry = readIndexEntry(p, static_cast<double>(i));
     const double number = entry.ahnentafelNumber;
     if (!(number < kFirstUnsoundNumber)) continue;
-    if (number >= std::ldexp(1.0, chart.generation)) generationChange(chart);
-    if (number < std::ldexp(1.0, chart.generation)) writeAncestor(chart, number, entry.rin);
+    if (number >= chart.nextGeneration) generationChange(chart);
+    if (number < chart.nextGeneration) writeAncestor(chart, number, entry.rin);
     p.console.screen().flushIfDue();
   }
 

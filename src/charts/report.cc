@@ -157,11 +157,10 @@ void writePrinter(Program& p, std::string_view bytes) {
 void writeFileLine(Program& p, std::string_view line) {
   if (!p.destination.diskOn) return;
   if (p.reportFilesUtf8) {
-    p.files.writeText(kReportChannel, cp437TextToUtf8(line));
+    p.files.writeText(kReportChannel, cp437TextToUtf8(line), kLineEnd);
   } else {
-    p.files.writeText(kReportChannel, line);
+    p.files.writeText(kReportChannel, line, kLineEnd);
   }
-  p.files.writeText(kReportChannel, kLineEnd);
 }
 
 void writePrinterLine(Program& p, std::string_view line) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -151,18 +152,53 @@ double readNumberText(std::string_view text) {
 }
 
 std::string numberDigits(double value) {
-  if (std::isnan(value)) return "0";
+  std::string digits;
+  appendNumberDigits(digits, value);
+  return digits;
+}
+
+char* putWholeDigitsBefore(char* end, double value) {
+  if (!(value >= 0 && value <= 4294967296.0)) return nullptr;
+  auto rest = static_cast<uint64_t>(value);
+  if (static_cast<double>(rest) != value) return nullptr;
+  do {
+    *--end = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  return end;
+}
+
+void appendNumberDigits(std::string& out, double value) {
+  // Whole numbers, the usual case, are written in place: the string is
+  // lengthened by their digit count and they are put at its end.
+  if (value >= 0 && value <= 4294967296.0 &&
+      value == static_cast<double>(static_cast<uint64_t>(value))) {
+    size_t count = 1;
+    for (auto rest = static_cast<uint64_t>(value); rest >= 10; rest /= 10) ++count;
+    out.resize(out.size() + count);
+    putWholeDigitsBefore(out.data() + out.size(), value);
+    return;
+  }
+  if (std::isnan(value)) {
+    out += '0';
+    return;
+  }
   char text[64];
   if (value == std::floor(value) && std::fabs(value) < 9.2e18) {
     const auto end = std::to_chars(text, text + sizeof text, static_cast<long long>(value)).ptr;
-    return std::string(text, end);
+    out.append(text, end);
+    return;
   }
   std::snprintf(text, sizeof text, "%.7g", value);
-  std::string s = text;
+  std::string_view s = text;
   // BASIC drops the zero before the decimal point: .5, -.25
-  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-  if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  return s;
+  if (s.starts_with("0.")) {
+    s.remove_prefix(1);
+  } else if (s.starts_with("-0.")) {
+    out += '-';
+    s.remove_prefix(2);
+  }
+  out += s;
 }
 
 std::string numberText(double value) {

@@ -83,6 +83,12 @@ double readNumberText(std::string_view text);
 // 162 -> "162", -3 -> "-3", 2.5 -> "2.5", 0.5 -> ".5".  Whole numbers are
 // written in full (up to 2^63).
 std::string numberDigits(double value);
+// The same digits appended to `out` (a chart writes two numbers a line).
+void appendNumberDigits(std::string& out, double value);
+// For a whole number from 0 to 2^32 (an Ahnentafel number, a RIN): writes
+// its digits so that they end just before `end` and returns where they
+// begin; for any other value writes nothing and returns nullptr.
+char* putWholeDigitsBefore(char* end, double value);
 // The text form of a number: a blank before a non-negative value, then
 // numberDigits (" 1", "-3").
 std::string numberText(double value);

@@ -96,10 +96,14 @@ Files::~Files() {
 }
 
 void Files::fail(int code) {
+  ++faults_;
   reporter_.fault(code);
 }
 
-void Files::failFromErrno(int err) { reporter_.systemFault(codeForErrno(err), err); }
+void Files::failFromErrno(int err) {
+  ++faults_;
+  reporter_.systemFault(codeForErrno(err), err);
+}
 
 void Files::discard(Channel& ch) {
   if (ch.fd >= 0) ::close(ch.fd);
@@ -549,7 +553,7 @@ bool flushOutput(Files::Channel& ch, int& err) {
 
 }  // namespace
 
-void Files::writeText(int number, std::string_view bytes) {
+void Files::writeText(int number, std::string_view bytes, std::string_view more) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Output) {
@@ -557,6 +561,7 @@ void Files::writeText(int number, std::string_view bytes) {
     return;
   }
   ch.output.append(bytes);
+  ch.output.append(more);
   if (ch.output.size() >= kOutputBufferSize) {
     int err = 0;
     if (!flushOutput(ch, err)) failFromErrno(err);

@@ -93,8 +93,9 @@ class Files {
 
   // Creates (or replaces) `name` as a sequential text file on `channel`.
   void openOutput(int channel, const std::string& name);
-  // Appends bytes to the output file on `channel`.
-  void writeText(int channel, std::string_view bytes);
+  // Appends bytes, and `more` after them (a line's end), to the output file
+  // on `channel`.
+  void writeText(int channel, std::string_view bytes, std::string_view more = {});
 
   // Closes a channel, writing out what is buffered (an uncommitted
   // replacement file is discarded); a closed channel is skipped.
@@ -104,6 +105,12 @@ class Files {
   // failures (used on the way out of the program).
   void closeAllQuietly();
   bool isOpen(int channel) const;
+
+  // How many failures have gone to the FaultReporter so far.  A caller that
+  // keeps what it has read (a chart's texts of a person) compares the count
+  // before and after the reads, so that it never keeps what a failed read
+  // gave in place of the record.
+  uint64_t faultCount() const { return faults_; }
 
   // Deletes the file `name`: every file of the directory whose name matches
   // it ignoring case.  A file that is not there is nothing to delete and no
@@ -126,6 +133,7 @@ class Files {
 
   FaultReporter& reporter_;
   std::vector<std::unique_ptr<Channel>> channels_;
+  uint64_t faults_ = 0;
 };
 
 }  // namespace korvel

@@ -44,12 +44,35 @@ bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
 // Appends the glyphs of code page 437 bytes: plain ASCII as it is, every
 // other byte (controls included) as the UTF-8 form of its glyph.
+// Whether every byte is printable ASCII (32 to 126), sixteen bytes at a
+// time in the compiler's vector types (plain code where the machine has no
+// vector unit); the last sixteen overlap those before them rather than
+// being taken one by one.  As signed bytes, the codes from 128 up are below
+// 32 too.
+bool allPrintable(const uint8_t* bytes, size_t count) {
+  if (count < 16) {
+    unsigned found = 0;
+    for (size_t k = 0; k < count; ++k) found |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
+    return found == 0;
+  }
+  using Bytes16 = signed char __attribute__((vector_size(16)));
+  Bytes16 outside{};
+  auto check = [&](size_t k) {
+    Bytes16 v;
+    std::memcpy(&v, bytes + k, sizeof v);
+    outside |= (v < 32) | (v == 127);
+  };
+  for (size_t k = 0; k + 16 <= count; k += 16) check(k);
+  check(count - 16);
+  uint64_t halves[2];
+  std::memcpy(halves, &outside, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 void appendGlyphs(std::string& out, const uint8_t* bytes, size_t count) {
-  // Nearly every row is plain ASCII: one pass without branches (which the
-  // compiler turns into vector code) finds that out.
-  unsigned special = 0;
-  for (size_t k = 0; k < count; ++k) special |= static_cast<uint8_t>(bytes[k] - 32) >= 95;
-  if (special == 0) {
+  // Nearly every row is plain ASCII: one pass without branches finds that
+  // out.
+  if (allPrintable(bytes, count)) {
     out.append(reinterpret_cast<const char*>(bytes), count);
     return;
   }
@@ -333,9 +356,15 @@ void Screen::handOn() {
 void Screen::deliverLive() {
   size_t done = 0;
   while (done < buffer_.size()) {
+    const int64_t writeStart = nowUs();
     const size_t n = out_.tryWrite(std::string_view(buffer_).substr(done));
     done += n;
     if (done >= buffer_.size()) break;
+    // A write that the terminal took only in part was spent on a terminal
+    // that is not keeping up (a pseudo-terminal that a slow reader drains a
+    // little at a time makes every such write costly): it counts as
+    // waiting.
+    waitedUs_ += nowUs() - writeStart;
     if (gPendingSignal != 0 && !ending_) break;  // the program ends: the rest can go
     const int64_t leftUs = kCatchUpBudgetMs * int64_t{1000} - waitedUs_;
     if (leftUs > 0) {

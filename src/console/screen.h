@@ -21,7 +21,8 @@
 //
 // A terminal gets every change as it is made (the stream below) as long as
 // it takes the bytes about as fast as they come: a short wait for it is
-// allowed (kCatchUpBudgetMs in all between two waits for a key), so that a
+// allowed (kCatchUpBudgetMs in all between two waits for a key, the time of
+// writes that it took only in part counted with the waits), so that a
 // chart of a few thousand lines reaches the terminal's scroll-back whole.
 // Once that allowance is spent and the terminal would still make the program
 // wait, the program goes on in the model alone; whenever the terminal can

@@ -382,6 +382,51 @@ TEST(AhnentafelChartTest, BaseWithoutMarriageHasNoSpouseLine) {
       " 1  BASE (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf + " 2  WIFE, Ann (2) b: " + kCrLf);
 }
 
+TEST(AhnentafelChartTest, PeopleWhoComeBackAreShownTheSameEachTime) {
+  // A pedigree with collapse names the same people again and again; each
+  // time they are shown as the first time, and never as someone else: a RIN
+  // 2048 further on, one with a fraction next to the whole one, the base
+  // person without the spouse line when met again, the spouse as an
+  // ancestor of her own.
+  PafBuilder db;
+  db.person("Base", "Tom", "", 'M').died(date(1950, 3, 3), {"Dover"});
+  db.person("Wife", "Ann", "Second", 'F').born(date(1892, 0, 0, Qualifier::kAbout));
+  db.person("Third", "Eve", "", 'F');
+  db.marriage(1, 2);
+  db.individual(1).ownMarriage(1);
+  for (int rin = 4; rin <= 2048; ++rin) db.person("Filler");
+  ASSERT_EQ(db.person("Far").born(date(1700, 5, 6), {"Leeds", "", "York"}).rin(), 2049);
+  const std::string base =
+      " BASE, Tom (1) b: " + kCrLf + "                     d: 3 Mar 1950 Dover" + kCrLf;
+  const std::string wife = " WIFE, Ann Second (2) b: Abt  1892 " + kCrLf;
+  const std::string far = " FAR (2049) b: 6 May 1700 Leeds, York" + kCrLf;
+  const std::string change2 = kCrLf + banner(2) + kCrLf;
+  const std::string change3 = kCrLf + banner(3) + kCrLf;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, float>> entries;
+    std::string body;
+  } cases[] = {
+      {"RINs that share a place in the chart's store, taking turns",
+       {{2, 1.0f}, {3, 2049.0f}, {4, 1.0f}, {5, 2049.0f}, {6, 1.0f}, {7, 2049.0f}},
+       change2 + " 2 " + base + " 3 " + far + change3 + " 4 " + base + " 5 " + far + " 6 " + base +
+           " 7 " + far},
+      {"a RIN with a fraction is not the whole RIN",
+       {{2, 3.0f}, {3, 2.75f}, {4, 3.0f}, {5, 2.75f}},
+       change2 + " 2  THIRD, Eve (3) b: " + kCrLf + " 3  THIRD, Eve (2.75) b: " + kCrLf + change3 +
+           " 4  THIRD, Eve (3) b: " + kCrLf + " 5  THIRD, Eve (2.75) b: " + kCrLf},
+      {"the base person met again has no spouse line; the spouse as an ancestor",
+       {{1, 1.0f}, {2, 2.0f}, {3, 1.0f}, {4, 2.0f}},
+       " 1 " + base + "    Spouse: WIFE, Ann (2)  b: Abt  1892 " + kCrLf + change2 + " 2 " + wife +
+           " 3 " + base + change3 + " 4 " + wife},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = chartFile(db, c.entries);
+    EXPECT_EQ(fileBody(file), c.body) << visible(file);
+  }
+}
+
 TEST(AhnentafelChartTest, DamagedIndexes) {
   PafBuilder db;
   db.person("Alpha");
@@ -456,6 +501,33 @@ TEST(AhnentafelChartTest, RinWithoutRecordEndsInTheGeneralFailure) {
                       "\nUnknown Error Encountered.  Program Terminating."),
             std::string::npos)
       << text;
+}
+
+TEST(AhnentafelChartTest, AFailedReadIsReadAgainWhenThePersonComesBack) {
+  // Where a failure lets the chart go on, the person is shown from the
+  // zeros read in place of the record; the next entry of that RIN reads
+  // again and meets the failure again, rather than showing the zeros as if
+  // they were the person.
+  struct GoingOn : FaultReporter {
+    std::vector<int> codes;
+    void fault(int code) override { codes.push_back(code); }
+  } reporter;
+  TempDir dir;
+  PafBuilder db;
+  db.person("Alpha");
+  db.write(dir.path());
+  dir.write("korvel.idx", indexFileBytes({{1, 1.0f}, {2, -5.0f}, {3, -5.0f}, {4, 1.0f}}));
+  Harness h;
+  Files files(reporter);
+  Program p(h.console, files, h.printer);
+  useDataPath(p, dir);
+  h.key("d");
+  runAhnentafelChart(p);
+  EXPECT_EQ(reporter.codes, (std::vector<int>{kBadRecordNumber, kBadRecordNumber}));
+  EXPECT_EQ(fileBody(dir.read("AHNENTAF.TXT")),
+            " 1  ALPHA (1) b: " + kCrLf + kCrLf + banner(2) + kCrLf +
+                " 2  ________ (-5) b: " + kCrLf + " 3  ________ (-5) b: " + kCrLf + kCrLf +
+                banner(3) + kCrLf + " 4  ALPHA (1) b: " + kCrLf);
 }
 
 }  // namespace

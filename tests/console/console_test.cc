@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "support/harness.h"
 
 namespace korvel::test {
@@ -28,12 +31,35 @@ TEST(ConsoleTest, NumberTexts) {
     double value;
     std::string digits;
     std::string text;
-  } cases[] = {{162, "162", " 162"}, {-3, "-3", "-3"},   {0, "0", " 0"},
-               {2.5, "2.5", " 2.5"}, {0.5, ".5", " .5"}, {4503599627370496.0, "4503599627370496",
-                                                          " 4503599627370496"}};
+  } cases[] = {{162, "162", " 162"},
+               {-3, "-3", "-3"},
+               {0, "0", " 0"},
+               {2.5, "2.5", " 2.5"},
+               {0.5, ".5", " .5"},
+               {-0.25, "-.25", "-.25"},
+               {4503599627370496.0, "4503599627370496", " 4503599627370496"},
+               // Around the whole numbers that are written by hand.
+               {9, "9", " 9"},
+               {10, "10", " 10"},
+               {4294967295.0, "4294967295", " 4294967295"},
+               {4294967296.0, "4294967296", " 4294967296"},
+               {4294967297.0, "4294967297", " 4294967297"},
+               {4294967296.5, "4.294967e+09", " 4.294967e+09"}};
   for (const Case& c : cases) {
     EXPECT_EQ(numberDigits(c.value), c.digits) << c.value;
     EXPECT_EQ(numberText(c.value), c.text) << c.value;
+    std::string line = "(";
+    appendNumberDigits(line, c.value);
+    EXPECT_EQ(line, "(" + c.digits) << c.value;
+    char room[32];
+    char* const end = room + sizeof room;
+    const char* digits = putWholeDigitsBefore(end, c.value);
+    const bool handWritten =
+        c.value >= 0 && c.value <= 4294967296.0 && c.value == std::floor(c.value);
+    ASSERT_EQ(digits != nullptr, handWritten) << c.value;
+    if (digits != nullptr) {
+      EXPECT_EQ(std::string(digits, static_cast<size_t>(end - digits)), c.digits) << c.value;
+    }
   }
   Harness h;
   h.console.writeNumber(162);

@@ -7,7 +7,11 @@
 // so the tests can say what a terminal would show, not which bytes came.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -177,6 +181,11 @@ class TerminalOutput : public Output {
   }
   size_t tryWrite(std::string_view bytes) override {
     if (!open) return 0;
+    // A terminal that drains a little at a time, at a cost for each write.
+    if (bytes.size() > takesAtMost) bytes = bytes.substr(0, takesAtMost);
+    if (microsecondsPerWrite > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(microsecondsPerWrite));
+    }
     take(bytes);
     return bytes.size();
   }
@@ -187,6 +196,8 @@ class TerminalOutput : public Output {
     return open;
   }
   bool open = true;
+  size_t takesAtMost = SIZE_MAX;
+  int microsecondsPerWrite = 0;
   size_t bytes = 0;
 
  private:
@@ -270,6 +281,23 @@ TEST(ScreenOutputTest, ATerminalThatFallsBehindGetsTheChangedRowsThenExactlyTheS
   screen.flush();
   expectSameScreen(screen, terminal);
   EXPECT_LT(out.bytes - caughtUp, 40u);
+}
+
+TEST(ScreenOutputTest, ATerminalThatTakesItsBytesSlowlyInPartsFallsBehindToo) {
+  // It never makes the program wait for it, but takes 1 KiB a write, a
+  // millisecond each: the writes it took only in part use up the allowance
+  // as waits would, and the chart goes on in the model.
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  out.takesAtMost = 1024;
+  out.microsecondsPerWrite = 1000;
+  Screen screen(out, 25);
+  screen.clear();
+  writeChart(screen, 20000);
+  const size_t stream = 20000 * 30;
+  EXPECT_LT(out.bytes, stream / 4);
+  screen.flush();
+  expectSameScreen(screen, terminal);
 }
 
 TEST(ScreenOutputTest, ACatchUpCanWaitForTheTerminal) {
@@ -407,6 +435,44 @@ TEST(ScreenOutputTest, TranscriptHasGlyphsInUtf8AndNoControls) {
                        std::string(80, 'x') + "\nyz\n");
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
   EXPECT_EQ(bytes.find('\r'), std::string::npos);
+}
+
+TEST(ScreenOutputTest, TranscriptFindsAGlyphAnywhereInARow) {
+  // Plain rows are passed on as they are, in blocks; one byte outside the
+  // printable codes, at any place of a row of any length, must still come
+  // out as its glyph.
+  const std::pair<uint8_t, std::string> glyphs[] = {
+      {0x1F, "\xE2\x96\xBC"}, {0x7F, "\xE2\x8C\x82"}, {0x80, "\xC3\x87"}, {0xFF, "\xC2\xA0"}};
+  for (const size_t length : {1, 2, 15, 16, 17, 31, 32, 33, 47, 64, 79, 80}) {
+    // Codes next to the edges of the printable ones: 33 up, and 126.
+    std::string plain;
+    for (size_t i = 0; i < length; ++i) {
+      plain.push_back(static_cast<char>(i % 2 ? 126 : 33 + i % 90));
+    }
+    for (const auto& [code, utf8] : glyphs) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string row = plain;
+        row[at] = static_cast<char>(code);
+        std::string expected = plain;
+        expected.replace(at, 1, utf8);
+        std::string bytes;
+        struct Collect : Output {
+          explicit Collect(std::string& b) : b_(b) {}
+          void write(std::string_view bytes) override { b_.append(bytes); }
+          std::string& b_;
+        } out(bytes);
+        Screen screen(out, 2, Screen::Kind::kTranscript);
+        screen.write(plain);
+        screen.newLine();
+        screen.write(row);
+        screen.newLine();
+        screen.finish();
+        screen.flush();
+        ASSERT_EQ(bytes, plain + "\n" + expected + "\n")
+            << "length " << length << ", code " << int{code} << " at " << at;
+      }
+    }
+  }
 }
 
 }  // namespace
