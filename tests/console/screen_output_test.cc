@@ -264,9 +264,11 @@ TEST(ScreenOutputTest, ATerminalThatFallsBehindGetsTheChangedRowsThenExactlyTheS
   EXPECT_EQ(out.bytes, before);
   // It reads again: it gets frames of the rows that changed, not the lines
   // missed (nor all those that follow).
+  // (Frames go out some tens of times a second: the run is long enough
+  // that a slow, loaded machine still sends far less than the stream.)
   out.open = true;
-  writeChart(screen, 5000, 20101);
-  const size_t stream = 5000 * 30;
+  writeChart(screen, 20000, 20101);
+  const size_t stream = 20000 * 30;
   EXPECT_LT(out.bytes - before, stream / 4);
   // At the wait for a key it shows exactly the model, colours and cursor.
   screen.placeCursor(3, 40);
