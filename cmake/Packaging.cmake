@@ -38,14 +38,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# The shared libraries the program links (the C++ runtime, libcups when
-# printing through CUPS) become the package's dependencies.
+# The shared libraries the program links (the C++ runtime) become the
+# package's dependencies; libcups, loaded only to print through CUPS, is
+# recommended.
 find_program(KORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KORVEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libcups2")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
 # Only the program and its manual page go into the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

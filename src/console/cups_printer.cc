@@ -1,10 +1,13 @@
 #include "console/cups_printer.h"
 
-#include <cups/cups.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/cups_library.h"
 #include "console/ending.h"
 
 namespace korvel {
@@ -24,17 +27,22 @@ constexpr const char* kRawQueueModel = "Local Raw Printer";
 constexpr std::string_view kCupsPrefix = "cups:";
 constexpr const char* kDefaultTitle = "KORVEL chart";
 
+// The loaded library; only called once cupsLibrary() has given one (every
+// job and destination comes from a connection made through it).
+const CupsLibrary& cups() { return *cupsLibrary(); }
+
 // A connection to the CUPS server that the user's settings name
-// (CUPS_SERVER, client.conf), or nullptr.
+// (CUPS_SERVER, client.conf), or nullptr (also when there is no libcups).
 http_t* connectToServer(int timeoutMs) {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              timeoutMs, nullptr);
-  if (http != nullptr) httpSetTimeout(http, kTransferTimeoutSeconds, nullptr, nullptr);
+  if (cupsLibrary() == nullptr) return nullptr;
+  http_t* http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                                     cups().cupsEncryption(), 1, timeoutMs, nullptr);
+  if (http != nullptr) cups().httpSetTimeout(http, kTransferTimeoutSeconds, nullptr, nullptr);
   return http;
 }
 
 bool optionIs(const cups_dest_t* dest, const char* name, const char* value) {
-  const char* found = cupsGetOption(name, dest->num_options, dest->options);
+  const char* found = cups().cupsGetOption(name, dest->num_options, dest->options);
   return found != nullptr && std::strcmp(found, value) == 0;
 }
 
@@ -44,9 +52,9 @@ bool optionIs(const cups_dest_t* dest, const char* name, const char* value) {
 // document from the job's first bytes to its end.
 struct CupsPrinter::Job {
   ~Job() {
-    if (info != nullptr) cupsFreeDestInfo(info);
-    if (dest != nullptr) cupsFreeDests(1, dest);
-    if (http != nullptr) httpClose(http);
+    if (info != nullptr) cups().cupsFreeDestInfo(info);
+    if (dest != nullptr) cups().cupsFreeDests(1, dest);
+    if (http != nullptr) cups().httpClose(http);
   }
   http_t* http = nullptr;
   cups_dest_t* dest = nullptr;
@@ -89,7 +97,7 @@ void CupsPrinter::control(std::string_view bytes) {
 
 void CupsPrinter::release() {
   if (!job_) return;
-  const ipp_status_t status = cupsFinishDestDocument(job_->http, job_->dest, job_->info);
+  const ipp_status_t status = cups().cupsFinishDestDocument(job_->http, job_->dest, job_->info);
   if (status <= IPP_STATUS_OK_CONFLICTING) {
     job_.reset();
     return;
@@ -116,8 +124,8 @@ bool CupsPrinter::haveJob() {
   };
   job->http = connectToServer(kConnectTimeoutMs);
   if (job->http != nullptr) {
-    job->dest = cupsGetNamedDest(job->http, name_.empty() ? nullptr : name_.c_str(),
-                                 instance_.empty() ? nullptr : instance_.c_str());
+    job->dest = cups().cupsGetNamedDest(job->http, name_.empty() ? nullptr : name_.c_str(),
+                                        instance_.empty() ? nullptr : instance_.c_str());
   }
   // A stopped queue would take the job and hold it: it is off line.
   if (job->dest == nullptr || optionIs(job->dest, "printer-state", "5") ||
@@ -125,15 +133,16 @@ bool CupsPrinter::haveJob() {
     return failed();
   }
   job->raw = optionIs(job->dest, "printer-make-and-model", kRawQueueModel);
-  job->info = cupsCopyDestInfo(job->http, job->dest);
-  if (job->info == nullptr || cupsCreateDestJob(job->http, job->dest, job->info, &job->id,
-                                                title_.c_str(), 0, nullptr) != IPP_STATUS_OK) {
+  job->info = cups().cupsCopyDestInfo(job->http, job->dest);
+  if (job->info == nullptr ||
+      cups().cupsCreateDestJob(job->http, job->dest, job->info, &job->id, title_.c_str(), 0,
+                               nullptr) != IPP_STATUS_OK) {
     return failed();
   }
   job_ = std::move(job);
   const char* format = job_->raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
-  if (cupsStartDestDocument(job_->http, job_->dest, job_->info, job_->id, title_.c_str(), format, 0,
-                            nullptr, 1) != HTTP_STATUS_CONTINUE) {
+  if (cups().cupsStartDestDocument(job_->http, job_->dest, job_->info, job_->id, title_.c_str(),
+                                   format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     cancelJob();
     fault();
     return false;
@@ -143,7 +152,7 @@ bool CupsPrinter::haveJob() {
 
 void CupsPrinter::send(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (cupsWriteRequestData(job_->http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+  if (cups().cupsWriteRequestData(job_->http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
     // The job cannot be finished any more; the next write after Retry
     // starts a new one.
     cancelJob();
@@ -155,8 +164,8 @@ void CupsPrinter::cancelJob() {
   // The job's own connection is in the middle of its document, so the
   // cancel goes on a second one; then the document is cut off.
   if (http_t* http = connectToServer(kConnectTimeoutMs)) {
-    cupsCancelDestJob(http, job_->dest, job_->id);
-    httpClose(http);
+    cups().cupsCancelDestJob(http, job_->dest, job_->id);
+    cups().httpClose(http);
   }
   job_.reset();
 }
@@ -177,14 +186,32 @@ PrinterSetting readPrinterSetting(const char* value) {
   return setting;
 }
 
-bool cupsHasDefaultDestination() {
+namespace {
+
+// The question itself, in this process.
+bool askForDefaultDestination() {
   http_t* http = connectToServer(kProbeTimeoutMs);
   if (http == nullptr) return false;
-  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+  cups_dest_t* dest = cups().cupsGetNamedDest(http, nullptr, nullptr);
   const bool found = dest != nullptr;
-  if (found) cupsFreeDests(1, dest);
-  httpClose(http);
+  if (found) cups().cupsFreeDests(1, dest);
+  cups().httpClose(http);
   return found;
+}
+
+}  // namespace
+
+bool cupsHasDefaultDestination() {
+  // Asked in a child process, so that a run that does not print through
+  // CUPS never loads libcups (and the memory it takes) itself.
+  const pid_t child = fork();
+  if (child < 0) return askForDefaultDestination();
+  if (child == 0) _exit(askForDefaultDestination() ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::unique_ptr<Printer> choosePrinter(FaultReporter& reporter, const char* setting,

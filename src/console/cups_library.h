@@ -1,0 +1,38 @@
+// libcups, loaded when the run first prints through CUPS.
+//
+// The program is not linked with libcups: loading it (with the libraries it
+// brings: TLS, Kerberos, service discovery) doubles the memory of a run, and
+// most runs print to a device or not at all.  The first call of
+// cupsLibrary() loads it with dlopen and finds the functions the printer
+// uses; a machine without libcups has no CUPS printing, which the printer
+// reports as an off-line printer.
+#pragma once
+
+#include <cups/cups.h>
+
+namespace korvel {
+
+struct CupsLibrary {
+  decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::httpClose) httpClose;
+  decltype(&::cupsServer) cupsServer;
+  decltype(&::ippPort) ippPort;
+  decltype(&::cupsEncryption) cupsEncryption;
+  decltype(&::cupsGetOption) cupsGetOption;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest;
+  decltype(&::cupsFreeDests) cupsFreeDests;
+  decltype(&::cupsCopyDestInfo) cupsCopyDestInfo;
+  decltype(&::cupsFreeDestInfo) cupsFreeDestInfo;
+  decltype(&::cupsCreateDestJob) cupsCreateDestJob;
+  decltype(&::cupsStartDestDocument) cupsStartDestDocument;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+  decltype(&::cupsFinishDestDocument) cupsFinishDestDocument;
+  decltype(&::cupsCancelDestJob) cupsCancelDestJob;
+};
+
+// The loaded library, or nullptr when it cannot be loaded (or lacks one of
+// the functions).  Loaded once; the answer stays for the run.
+const CupsLibrary* cupsLibrary();
+
+}  // namespace korvel
