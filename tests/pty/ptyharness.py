@@ -307,7 +307,11 @@ class ShellRun(Run):
 
     def command(self, text, timeout=5):
         """Types a shell command and Enter, and waits for the next prompt."""
+        prompts = self.prompts()
         self.send(text.encode() + b"\r")
+        # The next prompt, not the one the command was typed at.
+        self.wait_until(lambda: self.prompts() > prompts or self.screen.cursor.y >= ROWS - 1,
+                        timeout, "the shell's next prompt after {!r}".format(text))
         self.settle(0.1)
         self.wait_for_prompt(timeout)
 

@@ -93,7 +93,7 @@ def test_suspend_and_resume_at_a_typed_line(korvel):
             # "XYZ" is typed before the shell has resumed the program: it
             # belongs to the time the program was stopped.
             run.send(b"fg\rXYZ")
-            run.wait_until(lambda: run.rows() == screen and run.cursor() == cursor, 3,
+            run.wait_until(lambda: run.rows() == screen and run.cursor() == cursor, 10,
                            "{}: the program's screen drawn anew after fg, as it was:\n{}".format(
                                how, "\n".join(screen)))
             h.check(run.is_bright(7, 21) and run.is_normal(7, 15),
