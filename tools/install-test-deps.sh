@@ -26,6 +26,8 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null
 [ -x /usr/sbin/cupsd ] || need+=(cups)
 command -v lpstat >/dev/null || need+=(cups-client)
 [ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
+# pdftotext, to read back what a PDF queue made of a chart by hand.
+command -v pdftotext >/dev/null || need+=(poppler-utils)
 # The package test: dpkg-shlibdeps finds the package's dependencies, man
 # checks the manual page.  The benchmarks run a chart in tmux.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
