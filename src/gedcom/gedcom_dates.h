@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "paf/dates.h"
+
 namespace korvel::gedcom {
 
 using PafDateBytes = std::array<uint8_t, 4>;
@@ -42,9 +44,6 @@ constexpr int kQualifierBefore = 0;
 constexpr int kQualifierAbout = 1;
 constexpr int kQualifierNone = 2;
 constexpr int kQualifierAfter = 3;
-
-// Packs the fields (month and day 0 for none, offset 0 for no dual year).
-PafDateBytes packPafDate(int year, int month, int day, int qualifier, int dualOffset);
 
 // The PAF 2 form of a GEDCOM DATE value.  The empty value is no date and no
 // loss.

@@ -26,6 +26,17 @@ void appendDigits(std::string& out, int value) {
 
 }  // namespace
 
+std::array<uint8_t, 4> packPafDate(int year, int month, int day, int qualifier,
+                                   int dualOffset) {
+  const auto y = static_cast<unsigned>(year) & 0xFFF;
+  const auto m = static_cast<unsigned>(month) & 0x1F;
+  const auto d = static_cast<unsigned>(day) & 0x1F;
+  const auto q = static_cast<unsigned>(qualifier) & 0x3;
+  return {static_cast<uint8_t>(y >> 4), static_cast<uint8_t>(((y & 0xF) << 4) | (m >> 1)),
+          static_cast<uint8_t>(((m & 1) << 7) | (d << 2) | q),
+          static_cast<uint8_t>(static_cast<unsigned>(dualOffset) & 0xFF)};
+}
+
 PafDateFields decodePafDate(const uint8_t* bytes) {
   PafDateFields f;
   f.year = bytes[0] * 16 + bytes[1] / 16;

@@ -8,6 +8,7 @@
 //   offset    = b4                       (dual year = year + offset; 0 none)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,10 @@ struct PafDateFields {
 
 // The five fields of a date, none of them checked.
 PafDateFields decodePafDate(const uint8_t* bytes);
+
+// The 4 bytes of a date from its fields (month and day 0 for none, offset 0
+// for no dual year); each field is cut to its width.
+std::array<uint8_t, 4> packPafDate(int year, int month, int day, int qualifier, int dualOffset);
 
 // The display text: qualifier, day, month, year, dual year; empty for year 0
 // or above 1991.  A valid date begins with a space.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "paf/dates.h"
 #include "paf/records.h"
 
 namespace korvel::test {
@@ -76,13 +77,7 @@ void appendRecord(std::string& out, const std::array<uint8_t, N>& record) {
 }  // namespace
 
 DateBytes date(int year, int month, int day, Qualifier qualifier, int dualOffset) {
-  const auto y = static_cast<unsigned>(year) & 0xFFF;
-  const auto m = static_cast<unsigned>(month) & 0x1F;
-  const auto d = static_cast<unsigned>(day) & 0x1F;
-  const auto q = static_cast<unsigned>(qualifier) & 0x3;
-  return {static_cast<uint8_t>(y >> 4), static_cast<uint8_t>(((y & 0xF) << 4) | (m >> 1)),
-          static_cast<uint8_t>(((m & 1) << 7) | (d << 2) | q),
-          static_cast<uint8_t>(static_cast<unsigned>(dualOffset) & 0xFF)};
+  return packPafDate(year, month, day, static_cast<int>(qualifier), dualOffset);
 }
 
 // --- PersonRef ---------------------------------------------------------------
