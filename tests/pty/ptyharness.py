@@ -338,6 +338,19 @@ def make_data_dir(parent, name="data"):
     return path
 
 
+SAMPLE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                      "sample"))
+
+
+def copy_sample(path):
+    """A copy of the sample database in the new directory `path`: its three
+    files only, not an index or report that trying the sample left there."""
+    os.makedirs(path)
+    for name in ("INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"):
+        shutil.copy(os.path.join(SAMPLE, name), path)
+    return path
+
+
 def files_in(path):
     return sorted(os.listdir(path))
 

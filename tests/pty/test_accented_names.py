@@ -5,13 +5,11 @@ whatever their case: MÜLLER as surnames are shown, élise in small letters,
 on the candidate screen and in the descent-line chart."""
 
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
 
-SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 
 
 def report_bytes(data, name):
@@ -41,7 +39,7 @@ def test_accented_names(korvel):
     run = h.Run(korvel)
     try:
         data = os.path.join(run.workdir, "data")
-        shutil.copytree(SAMPLE, data)
+        h.copy_sample(data)
         run.wait_for_text("Enter drive:", timeout=5)
         run.send(data.encode() + b"\r")
         run.wait_for_text("Enter base RIN", timeout=5)

@@ -4,13 +4,11 @@ by RIN, the chart to the disk, and the relationship sentence on the screen
 and in DESCDAT.TXT (code page 437 bytes, CR LF)."""
 
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
 
-SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 SENTENCE = "Désirée  LEFEBVRE is the grandmother of Thomas Edward HARROW"
 
 
@@ -18,7 +16,7 @@ def test_descent_chart_by_name(korvel):
     run = h.Run(korvel)
     try:
         data = os.path.join(run.workdir, "data")
-        shutil.copytree(SAMPLE, data)
+        h.copy_sample(data)
         before = {n: open(os.path.join(data, n), "rb").read()
                   for n in ("INDIV2.DAT", "MARR2.DAT", "NAME2.DAT")}
         run.wait_for_text("Enter drive:", timeout=5)

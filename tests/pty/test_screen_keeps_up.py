@@ -21,7 +21,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
 
-SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 GENERATIONS = 17  # 131,071 entries from the 380-person pedigree, about 16 MB of screen
 MKDB = None
 
@@ -102,7 +101,7 @@ def test_a_terminal_that_keeps_up_gets_every_line(korvel):
     run = None
     try:
         data = os.path.join(work, "data")
-        shutil.copytree(SAMPLE, data)
+        h.copy_sample(data)
         status, _, _ = h.run_plain(korvel, "{}\n\n8\nQ".format(data).encode())
         h.check(status == 0, "the index build ended with {}".format(status))
         _, _, expected = transcript(korvel, "{}\nEAN".format(data).encode())

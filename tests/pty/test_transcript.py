@@ -15,13 +15,12 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ptyharness as h  # noqa: E402
 
-SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
 
 
 def test_a_chart_to_a_file_is_a_readable_log(korvel):
     work = tempfile.mkdtemp(prefix="korvel-log-")
     try:
-        shutil.copytree(SAMPLE, os.path.join(work, "sample"))
+        h.copy_sample(os.path.join(work, "sample"))
         log_path = os.path.join(work, "log.txt")
         done = subprocess.run(
             ["/bin/sh", "-c", "printf 'sample\\n\\n8\\nad' | {} > log.txt".format(korvel)],
