@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "console/ending.h"
-#include "flow/failure.h"
+#include "run/failure.h"
 #include "flow/main_flow.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "fuzz_support.h"
 #include "support/harness.h"
 

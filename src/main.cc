@@ -18,9 +18,9 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "flow/command_line.h"
-#include "flow/failure.h"
+#include "run/failure.h"
 #include "flow/main_flow.h"
-#include "flow/program.h"
+#include "run/program.h"
 
 int main(int argc, char** argv) {
   using namespace korvel;

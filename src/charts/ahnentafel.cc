@@ -9,7 +9,7 @@
 
 #include "charts/report.h"
 #include "console/console.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "index/ancestor_index.h"
 #include "paf/person.h"
 #include "paf/records.h"

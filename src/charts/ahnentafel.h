@@ -2,7 +2,7 @@
 // generation, to the screen and to the chosen report destinations.
 #pragma once
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

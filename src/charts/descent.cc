@@ -9,7 +9,7 @@
 #include "charts/relationship.h"
 #include "charts/report.h"
 #include "console/console.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "index/ancestor_index.h"
 #include "lookup/lookup.h"
 #include "paf/dates.h"

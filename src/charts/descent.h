@@ -4,7 +4,7 @@
 #pragma once
 
 #include "flow/main_flow.h"
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "flow/program.h"
+#include "run/program.h"
 #include "paf/person.h"
 
 namespace korvel {

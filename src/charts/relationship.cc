@@ -4,7 +4,7 @@
 
 #include "charts/report.h"
 #include "console/console.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 
 namespace korvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

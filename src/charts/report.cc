@@ -1,7 +1,7 @@
 #include "charts/report.h"
 
 #include "console/cp437.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 
 namespace korvel {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

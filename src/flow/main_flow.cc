@@ -3,8 +3,8 @@
 #include "charts/ahnentafel.h"
 #include "charts/descent.h"
 #include "console/ending.h"
-#include "flow/failure.h"
-#include "flow/steps.h"
+#include "run/failure.h"
+#include "run/steps.h"
 #include "index/ancestor_index.h"
 
 namespace korvel {

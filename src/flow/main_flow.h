@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

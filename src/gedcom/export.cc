@@ -11,7 +11,7 @@
 #include "console/cp437.h"
 #include "console/files.h"
 #include "flow/main_flow.h"
-#include "flow/program.h"
+#include "run/program.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"

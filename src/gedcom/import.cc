@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "flow/program.h"
+#include "run/program.h"
 #include "gedcom/charsets.h"
 #include "gedcom/gedcom_dates.h"
 #include "gedcom/gedcom_error.h"

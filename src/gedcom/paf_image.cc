@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flow/program.h"
+#include "run/program.h"
 #include "gedcom/gedcom_error.h"
 #include "paf/names.h"
 #include "paf/records.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "paf/records.h"
 
 namespace korvel {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

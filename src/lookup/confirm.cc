@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "lookup/lookup.h"
 #include "paf/dates.h"
 #include "paf/names.h"

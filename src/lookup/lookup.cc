@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "flow/main_flow.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "paf/names.h"
 #include "paf/records.h"
 

@@ -7,7 +7,7 @@
 // is read during that pass.
 #pragma once
 
-#include "flow/program.h"
+#include "run/program.h"
 #include "paf/records.h"
 
 namespace korvel {

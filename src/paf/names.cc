@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "paf/records.h"
 
 namespace korvel {

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

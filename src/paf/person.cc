@@ -1,6 +1,6 @@
 #include "paf/person.h"
 
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "paf/dates.h"
 #include "paf/names.h"
 

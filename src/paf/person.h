@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "flow/program.h"
+#include "run/program.h"
 #include "paf/records.h"
 
 namespace korvel {

@@ -36,7 +36,7 @@
 #include <optional>
 #include <string_view>
 
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

@@ -13,7 +13,7 @@
 #include "charts/chart_fixtures.h"
 #include "charts/report.h"
 #include "console/ending.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "paf/records.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"

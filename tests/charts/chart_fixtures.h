@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/program.h"
+#include "run/program.h"
 #include "support/harness.h"
 
 namespace korvel::test {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/fault_fixtures.h"
+#include "run/fault_fixtures.h"
 #include "support/harness.h"
 
 namespace korvel::test {

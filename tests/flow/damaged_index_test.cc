@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/ending.h"
-#include "flow/fault_fixtures.h"
+#include "run/fault_fixtures.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
 

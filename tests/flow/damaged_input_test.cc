@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/ending.h"
-#include "flow/fault_fixtures.h"
-#include "flow/steps.h"
+#include "run/fault_fixtures.h"
+#include "run/steps.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include "console/ending.h"
 #include "flow/main_flow.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "support/harness.h"
 
 namespace korvel::test {

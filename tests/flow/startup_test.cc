@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/ending.h"
-#include "flow/fault_fixtures.h"
+#include "run/fault_fixtures.h"
 #include "flow/main_flow.h"
 #include "support/harness.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/ending.h"
-#include "flow/fault_fixtures.h"
+#include "run/fault_fixtures.h"
 #include "flow/main_flow.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "support/harness.h"
 
 namespace korvel::test {

@@ -18,8 +18,8 @@
 #include "console/keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
-#include "flow/failure.h"
-#include "flow/program.h"
+#include "run/failure.h"
+#include "run/program.h"
 
 namespace korvel::test {
 

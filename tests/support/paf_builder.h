@@ -87,7 +87,7 @@
 #include <vector>
 
 #include "console/files.h"
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel::test {
 

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "console/fault.h"
-#include "flow/program.h"
+#include "run/program.h"
 
 namespace korvel {
 

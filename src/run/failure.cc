@@ -1,10 +1,10 @@
-#include "flow/failure.h"
+#include "run/failure.h"
 
 #include <cstring>
 #include <utility>
 
 #include "console/ending.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 
 namespace korvel {
 

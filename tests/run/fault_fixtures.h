@@ -18,7 +18,7 @@
 
 #include "charts/report.h"
 #include "console/ending.h"
-#include "flow/steps.h"
+#include "run/steps.h"
 #include "index/ancestor_index.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
