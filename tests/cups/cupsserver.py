@@ -38,6 +38,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "pty"))
 import ptyharness as h  # noqa: E402
 
 CUPSD = "/usr/sbin/cupsd"
+# The PDF printer of cups-filters: its filters turn a text job into a PDF
+# (texttopdf), which its file: device keeps.
+PDF_PPD = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
 
 CUPSD_CONF = """\
 LogLevel debug
@@ -209,6 +212,16 @@ class CupsServer:
         self.tool(["lpadmin", "-p", name, "-E", "-v", "file:" + path,
                    "-m", "drv:///cupsfilters.drv/textonly.ppd",
                    "-o", "PrinterEncoding=Custom.UTF-8"])
+        return path
+
+    def add_pdf_queue(self, name, paper):
+        """A PDF printer with paper `paper` (A4, Letter) writing each job's
+        PDF to a file; returns the file's path."""
+        if not os.path.exists(PDF_PPD):
+            raise h.Failure(PDF_PPD + " is missing: tools/install-test-deps.sh installs cups-filters")
+        path = os.path.join(self.root, "out", name + ".pdf")
+        self.tool(["lpadmin", "-p", name, "-E", "-v", "file:" + path, "-P", PDF_PPD,
+                   "-o", "PageSize=" + paper])
         return path
 
     def set_default(self, name):
