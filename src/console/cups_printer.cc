@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kCallLimitSeconds = 5.0;
 // At start-up a server that does not answer within this time is taken as
 // none: the title must not wait for it.
-constexpr double kProbeLimitSeconds = 0.9;
+constexpr double kProbeLimitSeconds = 0.8;
 // libcups waits for its socket in slices of this length, and between them
 // asks keepWaiting() whether to go on: a signal ends a wait within it.
 constexpr double kWaitSliceSeconds = 0.1;
@@ -321,6 +321,12 @@ namespace {
 // class whose printers are all raw queues.
 bool takesDeviceBytes(CupsPrinter::Job& job);
 
+// Whether the server answers, on the job's connection and within its time
+// limit, a question about the queue `name` (whether or not it has one).
+// Asked before cupsGetNamedDest: when that gets no answer for a name, it
+// looks further on a connection of its own that has no time limit.
+bool serverAnswersFor(CupsPrinter::Job& job, const std::string& name);
+
 }  // namespace
 
 CupsPrinter::CupsPrinter(FaultReporter& reporter, std::string destination)
@@ -414,6 +420,7 @@ bool CupsPrinter::haveJob() {
   };
   job->http = connectToServer(job->waiting);
   if (job->http == nullptr) return failed();
+  if (!name_.empty() && !serverAnswersFor(*job, name_)) return failed();
   job->waiting.start();
   job->dest = cups().cupsGetNamedDest(job->http, name_.empty() ? nullptr : name_.c_str(),
                                       instance_.empty() ? nullptr : instance_.c_str());
@@ -503,6 +510,20 @@ void CupsPrinter::reportFault(std::string_view cause) {
 }
 
 namespace {
+
+bool serverAnswersFor(CupsPrinter::Job& job, const std::string& name) {
+  const std::string uri = "ipp://localhost/printers/" + name;
+  ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      uri.c_str());
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      nullptr, "printer-name");
+  job.waiting.start();
+  ipp_t* response = cups().cupsDoRequest(job.http, request, "/");
+  if (response == nullptr) return false;
+  cups().ippDelete(response);
+  return true;
+}
 
 bool takesDeviceBytes(CupsPrinter::Job& job) {
   if (optionIs(job.dest, "printer-make-and-model", kRawQueueModel)) return true;

@@ -23,6 +23,7 @@ take a database to its chart.
 
 import glob
 import os
+import re
 import shlex
 import shutil
 import socket
@@ -257,6 +258,209 @@ class CupsServer:
                 data = f.read()
             titles.append(_ipp_string(data, b"job-name"))
         return titles
+
+
+class _UnixServer:
+    """A listener on a Unix socket in a directory of its own, whose
+    connections `handle` serves, each in a thread; `socket` is its path (for
+    CUPS_SERVER).  Closed at the end of a `with` block."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="korvel-fake-cups-")
+        self.socket = os.path.join(self.root, "cups.sock")
+        self._server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._server.bind(self.socket)
+        self._server.listen(16)
+        self._connections = []
+        self._closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self._server.accept()
+            except OSError:
+                return
+            self._connections.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        try:
+            self.handle(conn)
+        except OSError:
+            pass
+
+    def handle(self, conn):
+        raise NotImplementedError
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        self._closed = True
+        self._server.close()
+        for conn in self._connections:
+            try:
+                conn.close()
+            except OSError:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SilentServer(_UnixServer):
+    """A CUPS server that takes every connection and never answers (nor
+    reads)."""
+
+    def handle(self, conn):
+        while not self._closed:
+            time.sleep(0.1)
+
+
+def _read_request(conn, data):
+    """Reads one HTTP request from `conn` (`data`: bytes read already);
+    returns (request bytes, rest), or (None, data) at the end."""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(65536)
+        if not chunk:
+            return None, data
+        data += chunk
+    head, data = data.split(b"\r\n\r\n", 1)
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value.strip() or 0)
+    while len(data) < length:
+        chunk = conn.recv(65536)
+        if not chunk:
+            return None, data
+        data += chunk
+    return head + b"\r\n\r\n" + data[:length], data[length:]
+
+
+class PasswordServer(_UnixServer):
+    """A CUPS server that answers every request with 401 and asks for a
+    user name and password (HTTP Basic)."""
+
+    def __init__(self):
+        super().__init__()
+        self.requests = 0
+
+    def handle(self, conn):
+        data = b""
+        while True:
+            request, data = _read_request(conn, data)
+            if request is None:
+                return
+            self.requests += 1
+            conn.sendall(b"HTTP/1.1 401 Unauthorized\r\n"
+                         b"WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                         b"Content-Length: 0\r\n\r\n")
+
+
+class Proxy(_UnixServer):
+    """A way to the CUPS server `cups` that the test can make stop
+    answering: freeze() (or freeze_after(n): once, when a connection has
+    carried n bytes from the program) stops it passing anything on, in both
+    directions, on every connection old and new; thaw() lets it go on.
+    With ignored_attributes set, the answer to a Create-Job says
+    successful-ok-ignored-or-substituted-attributes instead of
+    successful-ok."""
+
+    def __init__(self, cups):
+        super().__init__()
+        self._upstream = cups.socket
+        self._running = threading.Event()
+        self._running.set()
+        self.freeze_at = None
+        self.ignored_attributes = False
+        self.frozen_at = None
+
+    def freeze(self):
+        if self._running.is_set():
+            self.frozen_at = time.monotonic()
+        self._running.clear()
+
+    def freeze_after(self, count):
+        self.freeze_at = count
+
+    def thaw(self):
+        self._running.set()
+
+    def handle(self, conn):
+        up = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        up.connect(self._upstream)
+        self._connections.append(up)
+        state = {"create_job": False}
+        threading.Thread(target=self._answers, args=(up, conn, state), daemon=True).start()
+        carried = 0
+        tail = b""
+        while True:
+            self._running.wait()
+            data = conn.recv(65536)
+            if not data:
+                up.shutdown(socket.SHUT_WR)
+                return
+            # A request whose operation (after the IPP version) is
+            # Create-Job (5).
+            if re.search(b"\r\n\r\n[\x01\x02][\x00\x01]\x00\x05", tail + data):
+                state["create_job"] = True
+            tail = data[-8:]
+            carried += len(data)
+            if self.freeze_at is not None and carried >= self.freeze_at:
+                self.freeze_at = None
+                self.freeze()
+                self._running.wait()
+            up.sendall(data)
+
+    @staticmethod
+    def _patch_status(pending, state):
+        """Splits `pending` into what may go to the program now and what
+        waits for more: the answer to the Create-Job goes once its status
+        is there, changed to successful-ok-ignored-or-substituted-attributes
+        (1)."""
+        ready = b""
+        while True:
+            head, sep, body = pending.partition(b"\r\n\r\n")
+            if not sep:
+                return ready, pending
+            if head.startswith(b"HTTP/1.1 100"):
+                # The server's go-ahead before the request's body.
+                ready += head + sep
+                pending = body
+                continue
+            if b"chunked" in head.lower():
+                size, nl, rest = body.partition(b"\r\n")
+                if not nl or len(rest) < 4:
+                    return ready, pending
+                body = size + nl + rest[:2] + b"\x00\x01" + rest[4:]
+            else:
+                if len(body) < 4:
+                    return ready, pending
+                body = body[:2] + b"\x00\x01" + body[4:]
+            state["create_job"] = False
+            return ready + head + sep + body, b""
+
+    def _answers(self, up, conn, state):
+        try:
+            pending = b""
+            while True:
+                self._running.wait()
+                data = up.recv(65536)
+                if not data:
+                    conn.shutdown(socket.SHUT_WR)
+                    return
+                if self.ignored_attributes and state["create_job"]:
+                    pending += data
+                    data, pending = self._patch_status(pending, state)
+                self._running.wait()
+                conn.sendall(data)
+        except OSError:
+            pass
 
 
 def _ipp_string(data, name):
