@@ -151,6 +151,12 @@ bool optionIs(const cups_dest_t* dest, const char* name, const char* value) {
   return found != nullptr && std::strcmp(found, value) == 0;
 }
 
+// Whether the last call on `waiting`'s connection was cut short: libcups
+// may then report the status of the call before it as the call's own.
+bool cutShort(const Waiting& waiting) {
+  return waiting.timedOut || gPendingSignal != 0 || passwordWasAsked();
+}
+
 // Why the last call on `waiting`'s connection failed, when the server said
 // or showed it; empty otherwise.
 std::string_view causeOf(const Waiting& waiting) {
@@ -390,7 +396,7 @@ void CupsPrinter::release() {
   Job& job = *job_;
   job.waiting.start();
   const ipp_status_t status = cups().cupsFinishDestDocument(job.http, job.dest, job.info);
-  if (succeeded(status)) {
+  if (succeeded(status) && !cutShort(job.waiting)) {
     job.watcher.dismiss();
     job_.reset();
     return;
@@ -425,15 +431,15 @@ bool CupsPrinter::haveJob() {
   job->dest = cups().cupsGetNamedDest(job->http, name_.empty() ? nullptr : name_.c_str(),
                                       instance_.empty() ? nullptr : instance_.c_str());
   // A stopped queue would take the job and hold it: it is off line.
-  if (job->dest == nullptr || optionIs(job->dest, "printer-state", "5") ||
+  if (job->dest == nullptr || cutShort(job->waiting) || optionIs(job->dest, "printer-state", "5") ||
       optionIs(job->dest, "printer-is-accepting-jobs", "false")) {
     return failed();
   }
   job->raw = takesDeviceBytes(*job);
-  if (job->waiting.timedOut || passwordWasAsked()) return failed();
+  if (cutShort(job->waiting)) return failed();
   job->waiting.start();
   job->info = cups().cupsCopyDestInfo(job->http, job->dest);
-  if (job->info == nullptr) return failed();
+  if (job->info == nullptr || cutShort(job->waiting)) return failed();
   int numOptions = 0;
   cups_option_t* options = nullptr;
   if (!job->raw) {
@@ -445,13 +451,21 @@ bool CupsPrinter::haveJob() {
   const ipp_status_t created = cups().cupsCreateDestJob(
       job->http, job->dest, job->info, &job->id, title_.c_str(), numOptions, options);
   cups().cupsFreeOptions(numOptions, options);
-  if (!succeeded(created) || job->id <= 0) return failed();
+  if (!succeeded(created) || job->id <= 0 || cutShort(job->waiting)) {
+    // A job the server made after all is not left behind.
+    if (job->id > 0) {
+      job->watcher.start(job->dest, job->id);
+      job->watcher.handOver(gPendingSignal == 0 && !job->waiting.timedOut);
+    }
+    return failed();
+  }
   job->watcher.start(job->dest, job->id);
   job_ = std::move(job);
   const char* format = job_->raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
   job_->waiting.start();
   if (cups().cupsStartDestDocument(job_->http, job_->dest, job_->info, job_->id, title_.c_str(),
-                                   format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+                                   format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE ||
+      cutShort(job_->waiting)) {
     const std::string_view cause = causeOf(job_->waiting);
     cancelJob();
     reportFault(cause);
@@ -479,7 +493,7 @@ bool CupsPrinter::flush() {
     status = HTTP_STATUS_ERROR;
   }
   job.pending.clear();
-  if (status == HTTP_STATUS_CONTINUE) return true;
+  if (status == HTTP_STATUS_CONTINUE && !cutShort(job.waiting)) return true;
   // The job cannot be finished any more; the next write after Retry starts
   // a new one.
   const std::string_view cause = causeOf(job.waiting);

@@ -362,6 +362,18 @@ class PasswordServer(_UnixServer):
                          b"Content-Length: 0\r\n\r\n")
 
 
+def _request(operation):
+    """The start of an IPP request of `operation` (below 256) after its
+    HTTP header: the IPP version, then the operation; the body sent as it is
+    or in chunks."""
+    return re.compile(b"\r\n\r\n(?:[0-9a-fA-F]+\r\n)?[\x01\x02][\x00\x01]\x00" +
+                      re.escape(bytes([operation])))
+
+
+CREATE_JOB = _request(5)
+SEND_DOCUMENT = _request(6)
+
+
 class Proxy(_UnixServer):
     """A way to the CUPS server `cups` that the test can make stop
     answering: freeze() (or freeze_after(n): once, when a connection has
@@ -369,7 +381,10 @@ class Proxy(_UnixServer):
     directions, on every connection old and new; thaw() lets it go on.
     With ignored_attributes set, the answer to a Create-Job says
     successful-ok-ignored-or-substituted-attributes instead of
-    successful-ok."""
+    successful-ok.  With swallow_documents set, a job's document never
+    reaches the server: the connection that begins it is cut off from the
+    server and never answered, so the job stays on the server, waiting for
+    its document, until someone cancels it."""
 
     def __init__(self, cups):
         super().__init__()
@@ -378,6 +393,7 @@ class Proxy(_UnixServer):
         self._running.set()
         self.freeze_at = None
         self.ignored_attributes = False
+        self.swallow_documents = False
         self.frozen_at = None
 
     def freeze(self):
@@ -405,11 +421,16 @@ class Proxy(_UnixServer):
             if not data:
                 up.shutdown(socket.SHUT_WR)
                 return
-            # A request whose operation (after the IPP version) is
             # Create-Job (5).
-            if re.search(b"\r\n\r\n[\x01\x02][\x00\x01]\x00\x05", tail + data):
+            if CREATE_JOB.search(tail + data):
                 state["create_job"] = True
-            tail = data[-8:]
+            # Send-Document (6): the job's document is swallowed.
+            if self.swallow_documents and SEND_DOCUMENT.search(tail + data):
+                up.close()
+                while not self._closed:
+                    time.sleep(0.1)
+                return
+            tail = data[-32:]
             carried += len(data)
             if self.freeze_at is not None and carried >= self.freeze_at:
                 self.freeze_at = None
