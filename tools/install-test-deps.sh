@@ -9,6 +9,12 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -e /usr/include/cups/cups.h ] || need+=(libcups2-dev)
+# Drawn charts: cairo and pango, found through pkg-config, and the font
+# they are set in.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -e /usr/include/pango-1.0/pango/pangocairo.h ] || need+=(libpango1.0-dev)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 if [ "${1:-}" != "--build-only" ]; then
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
