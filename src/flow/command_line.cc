@@ -1,6 +1,6 @@
 #include "flow/command_line.h"
 
-#include "flow/main_flow.h"
+#include "run/version.h"
 
 namespace korvel {
 
