@@ -176,7 +176,7 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return gedcom::runImport(command.importOptions, messages);
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
-      return command.command->run(command.commandArguments, io);
+      return commands::runListedCommand(*command.command, command.commandArguments, io);
     }
     case CommandLine::Kind::Wrong:
     case CommandLine::Kind::Interactive:
