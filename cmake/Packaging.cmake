@@ -4,18 +4,18 @@
 #   cd build && cpack                             korvel_<version>_<arch>.deb
 #
 # The version is the one the program shows in its title (the version line
-# in src/flow/main_flow.cc), so that the two cannot differ.
+# in src/run/version.h), so that the two cannot differ.
 include(GNUInstallDirs)
 
 install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/flow/main_flow.cc KORVEL_VERSION_LINE
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/run/version.h KORVEL_VERSION_LINE
      REGEX "kVersionLine = \"Version [0-9.]+")
 string(REGEX MATCH "Version ([0-9.]+)" _ "${KORVEL_VERSION_LINE}")
 set(KORVEL_VERSION "${CMAKE_MATCH_1}")
 if(NOT KORVEL_VERSION)
-  message(FATAL_ERROR "no version number found in src/flow/main_flow.cc")
+  message(FATAL_ERROR "no version number found in src/run/version.h")
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -51,8 +51,4 @@ FlowStep restartDialogue(Program& p);
 // Closes channels 1 to 4 and ends the program.
 [[noreturn]] void closeDown(Program& p);
 
-// The credit line and the title lines.
-extern const char* const kVersionLine;
-extern const char* const kMakerLine;
-
 }  // namespace korvel

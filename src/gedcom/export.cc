@@ -10,8 +10,8 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
-#include "flow/main_flow.h"
 #include "run/program.h"
+#include "run/version.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"
