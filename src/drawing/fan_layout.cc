@@ -58,13 +58,12 @@ class SegmentWriter {
   void add(int owner, std::string_view text, bool bold, double size, double room, Point centre,
            double angle) {
     if (room <= 0) return;
-    const TextStyle st{size, bold};
-    std::string fitted = fitText(m_, text, st, room);
-    if (fitted.empty()) return;
+    FittedText fitted = fitShrinking(m_, text, {size, bold}, room, 0.75);
+    if (fitted.text.empty()) return;
     Text t;
-    t.width = m_.width(fitted, st);
-    t.text = std::move(fitted);
-    t.style = st;
+    t.width = m_.width(fitted.text, fitted.style);
+    t.text = std::move(fitted.text);
+    t.style = fitted.style;
     t.angle = angle;
     t.owner = owner;
     // `centre` is the middle of the baseline.

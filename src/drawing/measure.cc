@@ -1,5 +1,6 @@
 #include "drawing/measure.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korvel::drawing {
@@ -37,6 +38,16 @@ std::string fitText(TextMeasure& measure, std::string_view text, const TextStyle
       hi = mid - 1;
   }
   return candidate(lo);
+}
+
+FittedText fitShrinking(TextMeasure& measure, std::string_view text, const TextStyle& style,
+                        double room, double smallest) {
+  const double full = measure.width(text, style);
+  if (full <= room) return {std::string(text), style};
+  TextStyle smaller = style;
+  // Widths are in proportion to the size: the size that makes it fit.
+  smaller.size = std::max(style.size * smallest, style.size * room / full * 0.999);
+  return {fitText(measure, text, smaller, room), smaller};
 }
 
 }  // namespace korvel::drawing

@@ -29,4 +29,15 @@ class TextMeasure {
 std::string fitText(TextMeasure& measure, std::string_view text, const TextStyle& style,
                     double room);
 
+// A text set to fit `room`: whole in the style's size when it fits, else
+// whole in a smaller size down to `smallest` times it, else cut (fitText)
+// in that smallest size.  A smaller size stays inside the room that the
+// larger one was given, on the same baseline.
+struct FittedText {
+  std::string text;
+  TextStyle style;
+};
+FittedText fitShrinking(TextMeasure& measure, std::string_view text, const TextStyle& style,
+                        double room, double smallest = 0.8);
+
 }  // namespace korvel::drawing

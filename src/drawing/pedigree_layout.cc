@@ -8,9 +8,9 @@
 namespace korvel::drawing {
 namespace {
 
-constexpr double kMargin = 28;
+constexpr double kMargin = 20;
 constexpr double kHeaderHeight = 44;
-constexpr double kColumnGap = 12;
+constexpr double kColumnGap = 9;
 constexpr double kPad = 2.5;
 constexpr double kTabGap = 3;
 constexpr double kLineSpacing = 1.22;
@@ -85,15 +85,17 @@ class PageBuilder {
   }
 
  private:
+  // A text on one line of a box, in type down to `smallest` times its size
+  // before it is cut.
   void addText(std::string_view text, double x, double baseline, const TextStyle& s,
-               double room, int owner, bool muted = false) {
-    std::string fitted = fitText(m_, text, s, room);
-    if (fitted.empty()) return;
+               double room, int owner, bool muted = false, double smallest = 0.85) {
+    FittedText fitted = fitShrinking(m_, text, s, room, smallest);
+    if (fitted.text.empty()) return;
     Text t;
-    t.width = m_.width(fitted, s);
-    t.text = std::move(fitted);
+    t.width = m_.width(fitted.text, fitted.style);
+    t.text = std::move(fitted.text);
     t.origin = {x, baseline};
-    t.style = s;
+    t.style = fitted.style;
     t.owner = owner;
     t.muted = muted;
     page_.texts.push_back(std::move(t));
@@ -122,13 +124,13 @@ class PageBuilder {
               true);
     top += lineHeight(m_, kNumberStyle);
     if (person == nullptr) return index;
-    addText(person->name, left, top + m_.ascent(kNameStyle), kNameStyle, room, index);
+    addText(person->name, left, top + m_.ascent(kNameStyle), kNameStyle, room, index, false, 0.75);
     top += lineHeight(m_, kNameStyle);
     for (const std::string& line :
          {eventLine("b:", person->birthDate, person->birthPlace),
           eventLine("d:", person->deathDate, person->deathPlace)}) {
       if (line.empty()) continue;
-      addText(line, left, top + m_.ascent(kEventStyle), kEventStyle, room, index);
+      addText(line, left, top + m_.ascent(kEventStyle), kEventStyle, room, index, false, 1.0);
       top += lineHeight(m_, kEventStyle);
     }
     return index;

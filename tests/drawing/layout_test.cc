@@ -128,6 +128,24 @@ TEST(FitText, CutsWholeCharactersWithAnEllipsis) {
   }
 }
 
+TEST(FitText, ShrinksTheTypeBeforeCutting) {
+  FixedMeasure m;
+  const drawing::TextStyle s{10, true};  // 7 points a character
+  // 14 characters: 98 points at full size.
+  auto whole = drawing::fitShrinking(m, "HARROW, Thomas", s, 98, 0.8);
+  EXPECT_EQ(whole.text, "HARROW, Thomas");
+  EXPECT_EQ(whole.style.size, 10);
+  auto smaller = drawing::fitShrinking(m, "HARROW, Thomas", s, 84, 0.8);
+  EXPECT_EQ(smaller.text, "HARROW, Thomas");
+  EXPECT_LT(smaller.style.size, 10);
+  EXPECT_GE(smaller.style.size, 8);
+  EXPECT_LE(m.width(smaller.text, smaller.style), 84);
+  EXPECT_TRUE(smaller.style.bold);
+  auto cut = drawing::fitShrinking(m, "HARROW, Thomas", s, 60, 0.8);
+  EXPECT_EQ(cut.style.size, 8);
+  EXPECT_EQ(cut.text, "HARROW, T\xE2\x80\xA6");
+}
+
 // Pages for many shapes of chart: sound boxes and texts everywhere.
 TEST(PedigreeLayout, BoxesNeverOverlapAndTextsStayInside) {
   FixedMeasure fixed;
