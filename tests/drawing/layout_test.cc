@@ -214,7 +214,7 @@ TEST(PedigreeLayout, PersonBoxHoldsNumberNameBirthAndDeath) {
   FixedMeasure m;
   Family f;
   f.add(1, "HARROW, Thomas Edward", 2);
-  f.add(2, "HARROW, Edward James Alexander Montgomery");
+  f.add(2, "HARROW, Edward James Alexander Montgomery Fitzwilliam Bartholomew Smythe-Carrington");
   f.members[2].person.deathDate.clear();
   const auto a = f.ancestry(1, 3);
   const Drawing d = drawing::layOutPedigreePages(a, Paper::kA4, {}, m);
