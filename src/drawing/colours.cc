@@ -20,4 +20,10 @@ Colour segmentFill(const Segment& s) {
   return {mix(side.r), mix(side.g), mix(side.b)};
 }
 
+double segmentEdgeWidth(const Segment& s) {
+  const double base = s.empty ? 0.4 : 0.7;
+  const double narrow = 0.12 * s.outer * (s.to - s.from);
+  return narrow < base ? narrow : base;
+}
+
 }  // namespace korvel::drawing

@@ -23,5 +23,7 @@ inline constexpr Colour kBoxEdge{0.25, 0.25, 0.25};
 // A fan segment's fill: the father's side blue, the mother's red, paler
 // ring by ring; the base person in grey; unknown ancestors white.
 Colour segmentFill(const Segment& segment);
+// The width of the line round a segment: thinner where segments are narrow.
+double segmentEdgeWidth(const Segment& segment);
 
 }  // namespace korvel::drawing

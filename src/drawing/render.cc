@@ -38,6 +38,9 @@ class PageRenderer {
     pango_attr_list_unref(attrs);
     font_ = pango_font_description_new();
     pango_font_description_set_family(font_, kFontFamily);
+    pango_font_description_set_absolute_size(font_, kSetSize * PANGO_SCALE);
+    pango_font_description_set_weight(font_, PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout_, font_);
   }
   ~PageRenderer() {
     pango_font_description_free(font_);
@@ -77,7 +80,7 @@ class PageRenderer {
     setColour(cr_, segmentFill(s));
     cairo_fill_preserve(cr_);
     setColour(cr_, s.empty ? kBoxEdge : Colour{1, 1, 1});
-    cairo_set_line_width(cr_, s.empty ? 0.4 : 0.7);
+    cairo_set_line_width(cr_, segmentEdgeWidth(s));
     cairo_stroke(cr_);
   }
 
@@ -99,19 +102,27 @@ class PageRenderer {
 
   void drawText(const Text& t) {
     if (t.text.empty()) return;
-    pango_font_description_set_weight(font_, t.style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font_, t.style.size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font_);
+    // Every text is set in one size of each weight and scaled to its own:
+    // the fonts are looked up once, not for every size (the type is
+    // unhinted, so scaling gives the same shapes and widths).
+    const int weight = t.style.bold ? 1 : 0;
+    if (weight != weight_) {
+      pango_font_description_set_weight(font_, weight ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+      pango_layout_set_font_description(layout_, font_);
+      weight_ = weight;
+    }
     pango_layout_set_text(layout_, t.text.data(), static_cast<int>(t.text.size()));
     cairo_save(cr_);
     cairo_translate(cr_, t.origin.x, t.origin.y);
     if (t.angle != 0) cairo_rotate(cr_, t.angle);
+    const double scale = t.style.size / kSetSize;
+    cairo_scale(cr_, scale, scale);
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
     // Shaping may make a text a little wider than its characters' sum (a
     // script that joins its letters): it is narrowed to the width the
     // layout gave it, so that it never leaves its box.
-    const double actual = static_cast<double>(logical.width) / PANGO_SCALE;
+    const double actual = static_cast<double>(logical.width) / PANGO_SCALE * scale;
     if (t.width > 0 && actual > t.width * 1.0005) cairo_scale(cr_, t.width / actual, 1);
     const double baseline = static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
     cairo_move_to(cr_, 0, -baseline);
@@ -120,9 +131,12 @@ class PageRenderer {
     cairo_restore(cr_);
   }
 
+  static constexpr double kSetSize = 10;
+
   cairo_t* cr_;
   PangoLayout* layout_;
   PangoFontDescription* font_;
+  int weight_ = 0;
 };
 
 }  // namespace

@@ -73,7 +73,10 @@ bool writeSvg(const Drawing& drawing, std::ostream& out) {
       << "</style>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   for (const Segment& s : page.segments) {
     out << "<path" << (s.empty ? " class=\"e\"" : "") << " id=\"n" << s.number << "\" fill=\""
-        << hex(segmentFill(s)) << "\" d=\"";
+        << hex(segmentFill(s)) << '"';
+    if (const double w = segmentEdgeWidth(s); w < (s.empty ? 0.4 : 0.7))
+      out << " stroke-width=\"" << num(w) << '"';
+    out << " d=\"";
     const int large = s.to - s.from > std::numbers::pi ? 1 : 0;
     const Point a = at(s, s.outer, s.from), b = at(s, s.outer, s.to);
     out << 'M' << num(a.x) << ' ' << num(a.y) << 'A' << num(s.outer) << ' ' << num(s.outer)
@@ -95,7 +98,9 @@ bool writeSvg(const Drawing& drawing, std::ostream& out) {
   }
   for (const Box& b : page.boxes) {
     const char* kind = b.kind == Box::Kind::kPerson ? "p" : b.kind == Box::Kind::kEmpty ? "e" : "c";
-    out << "<rect class=\"" << kind << "\" x=\"" << num(b.rect.x) << "\" y=\"" << num(b.rect.y)
+    out << "<rect class=\"" << kind << '"';
+    if (b.kind != Box::Kind::kContinuation) out << " id=\"b" << b.number << '"';
+    out << " x=\"" << num(b.rect.x) << "\" y=\"" << num(b.rect.y)
         << "\" width=\"" << num(b.rect.width) << "\" height=\"" << num(b.rect.height) << "\"/>\n";
   }
   for (const Text& t : page.texts) {
