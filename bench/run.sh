@@ -159,6 +159,13 @@ EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
+# The drawn charts: the ten-generation pedigree PDF (1,023 boxes on 273
+# pages) and the ten-generation fan chart of the wide database, as commands.
+timed_command "korvel pedigree, wide, 10 generations, PDF (1,023 boxes, 273 pages)" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --output "$WORK/pedigree.pdf"
+timed_command "korvel pedigree --fan, wide, 10 generations, PDF" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --fan --output "$WORK/fan.pdf"
+
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
 # ANSWERS, reads its CPU time (user + system clock ticks) from /proc after
@@ -251,7 +258,7 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s"):
+                "candidates", "candidates/s", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -293,6 +300,10 @@ limit("GEDCOM export of 65,535 individuals (wide), files read and the file writt
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("`korvel pedigree` PDF of 10 generations (wide: 1,023 boxes over 273 pages), source read, "
+      "drawn and written", "BM_PedigreeCommand/pdf_10", 500)
+limit("`korvel pedigree --fan` of 10 generations (wide: 1,023 segments), source read, drawn and "
+      "written", "BM_PedigreeCommand/fan_10", 500)
 w("")
 w("## The whole program through a pipe")
 w("")

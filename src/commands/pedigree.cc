@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/person.h"
 #include "console/cp437.h"
+#include "drawing/drawing_library.h"
 #include "drawing/fan_layout.h"
 #include "drawing/pango_measure.h"
 #include "drawing/pedigree_layout.h"
@@ -168,6 +169,11 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
     return fail(io, failure.what(), kExitFailed);
   }
 
+  if (drawing::drawingLibrary() == nullptr) {
+    return fail(io, std::string("cannot draw: ") + drawing::kDrawingLibraryName +
+                        " (cairo and pango) cannot be loaded",
+                kExitFailed);
+  }
   drawing::PangoMeasure measure;
   drawing::Drawing drawing;
   const drawing::Point sheet = drawing::paperSize(paper);

@@ -1,7 +1,8 @@
 #include "drawing/pango_measure.h"
 
-#include <pango/pangocairo.h>
+#include "drawing/drawing_library.h"
 
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -35,47 +36,49 @@ struct PangoMeasure::State {
   std::unordered_map<char32_t, double> advance[2];  // per point of size
 
   double measure(const std::string& text, int bold) {
-    pango_layout_set_font_description(layout, font[bold]);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    dl().pango_layout_set_font_description(layout, font[bold]);
+    dl().pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    dl().pango_layout_get_extents(layout, nullptr, &logical);
     return static_cast<double>(logical.width) / PANGO_SCALE / kReferenceSize;
   }
 };
 
 PangoMeasure::PangoMeasure() : state_(std::make_unique<State>()) {
+  if (drawingLibrary() == nullptr)
+    throw std::runtime_error(std::string(kDrawingLibraryName) + " cannot be loaded");
   State& s = *state_;
-  s.context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(s.context, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(s.context, FALSE);
-  s.layout = pango_layout_new(s.context);
-  PangoAttrList* attrs = pango_attr_list_new();
-  pango_attr_list_insert(attrs, pango_attr_font_features_new(kFontFeatures));
-  pango_layout_set_attributes(s.layout, attrs);
-  pango_attr_list_unref(attrs);
+  s.context = dl().pango_font_map_create_context(dl().pango_cairo_font_map_get_default());
+  cairo_font_options_t* options = dl().cairo_font_options_create();
+  dl().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  dl().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  dl().pango_cairo_context_set_font_options(s.context, options);
+  dl().cairo_font_options_destroy(options);
+  dl().pango_context_set_round_glyph_positions(s.context, FALSE);
+  s.layout = dl().pango_layout_new(s.context);
+  PangoAttrList* attrs = dl().pango_attr_list_new();
+  dl().pango_attr_list_insert(attrs, dl().pango_attr_font_features_new(kFontFeatures));
+  dl().pango_layout_set_attributes(s.layout, attrs);
+  dl().pango_attr_list_unref(attrs);
   for (int bold = 0; bold < 2; ++bold) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, kFontFamily);
-    pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(d, kReferenceSize * PANGO_SCALE);
+    PangoFontDescription* d = dl().pango_font_description_new();
+    dl().pango_font_description_set_family(d, kFontFamily);
+    dl().pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    dl().pango_font_description_set_absolute_size(d, kReferenceSize * PANGO_SCALE);
     s.font[bold] = d;
-    PangoFontMetrics* metrics = pango_context_get_metrics(s.context, d, nullptr);
-    s.ascent[bold] = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE) / kReferenceSize;
-    s.descent[bold] = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE) / kReferenceSize;
-    pango_font_metrics_unref(metrics);
+    PangoFontMetrics* metrics = dl().pango_context_get_metrics(s.context, d, nullptr);
+    s.ascent[bold] = dl().pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE) / kReferenceSize;
+    s.descent[bold] = dl().pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE) / kReferenceSize;
+    dl().pango_font_metrics_unref(metrics);
     s.xWidth[bold] = s.measure("x", bold);
   }
 }
 
 PangoMeasure::~PangoMeasure() {
   State& s = *state_;
-  for (PangoFontDescription* d : s.font) pango_font_description_free(d);
-  g_object_unref(s.layout);
-  g_object_unref(s.context);
+  for (PangoFontDescription* d : s.font) dl().pango_font_description_free(d);
+  dl().g_object_unref(s.layout);
+  dl().g_object_unref(s.context);
 }
 
 double PangoMeasure::width(std::string_view text, const TextStyle& style) {

@@ -18,6 +18,7 @@ inline constexpr const char* kFontFeatures = "kern 0, liga 0, clig 0";
 
 class PangoMeasure : public TextMeasure {
  public:
+  // Throws std::runtime_error when cairo and pango cannot be loaded.
   PangoMeasure();
   ~PangoMeasure() override;
   PangoMeasure(const PangoMeasure&) = delete;
