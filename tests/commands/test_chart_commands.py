@@ -11,6 +11,8 @@ files, on the sample and on the sample's own GEDCOM export.
   D with 53 generations, for every ancestor A of every person D of the
   sample; the sample's cousins who married give two lines to the same
   ancestors, and the dialogue's is the one the command draws.
+- The same on the deep synthetic database (ancestors reached along
+  thousands of lines), for a choice of ancestors.
 - A GEDCOM SOURCE (a file, or "-" for standard input) gives the same charts.
 - The data directory is left exactly as it was: no index, no report file.
 
@@ -169,6 +171,28 @@ def check_gedcom(korvel, work):
     print("GEDCOM sources: the same charts")
 
 
+def check_deep(korvel, mkdb, work):
+    """The synthetic pedigree of 53 generations where cousins marry again
+    and again: ancestors stand in an index of 250,000 entries many times."""
+    data = os.path.join(work, "deep")
+    subprocess.run([mkdb, "--synthetic", "deep", data], check=True, capture_output=True,
+                   timeout=120)
+    descendant = 100
+    index = pafdb.build_index(korvel, data, descendant, 53)
+    if len(index) < 100000:
+        fail("the deep database's index of RIN 100 should be large: {}".format(len(index)))
+    ancestors = sorted({rin for number, rin in index if number > 1})
+    chosen = ancestors[::max(1, len(ancestors) // 12)]
+    for ancestor in chosen:
+        want = descent_report(korvel, data, ancestor, descendant, TITLE)
+        got = chart(korvel, "descent", data, str(ancestor), str(descendant), "--title", TITLE,
+                    "--encoding", "cp437")
+        if got != want:
+            fail("deep database, descent from RIN {}: not the report file's bytes".format(
+                ancestor))
+    print("deep database: {} descent charts equal to the report file".format(len(chosen)))
+
+
 def main():
     korvel = sys.argv[1]
     work = tempfile.mkdtemp(prefix="korvel-charts-")
@@ -180,6 +204,8 @@ def main():
         check_ahnentafel(korvel, data, people)
         check_descent(korvel, data, people)
         check_gedcom(korvel, work)
+        if len(sys.argv) > 2:
+            check_deep(korvel, sys.argv[2], work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("ok")
