@@ -6,8 +6,8 @@
 //
 // A name that gives several people lists them on the messages stream as
 // `find` lists them, after a one-line message (exit status 2); a name that
-// gives no one, an id the file does not have and a RIN outside the
-// database are "not found" (exit status 1).
+// gives no one, an id the file does not have, a RIN outside the database
+// and a RIN whose record holds no one are "not found" (exit status 1).
 #pragma once
 
 #include <functional>
