@@ -2,7 +2,7 @@
 //
 //   PERSON  a RIN ("44"), a GEDCOM id for a GEDCOM source ("@I0044@"), or
 //           a name that `korvel find` gives exactly one person for
-//           ("thomas harrow")
+//           ("thomas edward harrow")
 //
 // A name that gives several people lists them on the messages stream as
 // `find` lists them, after a one-line message (exit status 2); a name that
