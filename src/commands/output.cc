@@ -1,9 +1,11 @@
 #include "commands/output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <iostream>
 
 #include "console/cp437.h"
 
@@ -38,19 +40,25 @@ bool parseEncoding(std::string_view text, OutputEncoding& encoding) {
 ChartOutput::ChartOutput(std::ostream& out, OutputEncoding encoding)
     : out_(&out), encoding_(encoding) {
   buffer_.reserve(kBlock + 1024);
+  if (&out == &std::cout) {
+    std::cout.flush();
+    fd_ = 1;
+  }
 }
 
-ChartOutput::~ChartOutput() = default;
+ChartOutput::~ChartOutput() {
+  if (ownFd_ && fd_ >= 0) ::close(fd_);
+}
 
 bool ChartOutput::openFile(const std::string& path) {
-  auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  if (!*file) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
     error_ = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   path_ = path;
-  file_ = std::move(file);
-  out_ = file_.get();
+  fd_ = fd;
+  ownFd_ = true;
   return true;
 }
 
@@ -73,13 +81,27 @@ void ChartOutput::line(std::string_view cp437) {
   if (buffer_.size() >= kBlock) writeOut();
 }
 
+void ChartOutput::failWith(int error) {
+  failed_ = true;
+  error_ = error != 0 ? std::strerror(error) : "the write failed";
+}
+
 void ChartOutput::writeOut() {
   if (!failed_ && !buffer_.empty()) {
-    errno = 0;
-    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    if (!*out_) {
-      failed_ = true;
-      error_ = errno != 0 ? std::strerror(errno) : "the write failed";
+    if (fd_ >= 0) {
+      size_t done = 0;
+      while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          failWith(n < 0 ? errno : ENOSPC);
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
+    } else {
+      out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+      if (!*out_) failWith(0);
     }
   }
   buffer_.clear();
@@ -87,21 +109,15 @@ void ChartOutput::writeOut() {
 
 bool ChartOutput::finish() {
   writeOut();
-  if (!failed_) {
-    errno = 0;
+  if (!failed_ && fd_ < 0) {
     out_->flush();
-    if (!*out_) {
-      failed_ = true;
-      error_ = errno != 0 ? std::strerror(errno) : "the write failed";
-    }
+    if (!*out_) failWith(0);
   }
-  if (file_) {
-    static_cast<std::ofstream&>(*file_).close();
-    if (!failed_ && !*file_) {
-      failed_ = true;
-      error_ = std::strerror(errno);
-    }
-    if (failed_) std::remove(path_.c_str());
+  if (ownFd_) {
+    if (::close(fd_) != 0 && !failed_) failWith(errno);
+    fd_ = -1;
+    ownFd_ = false;
+    if (failed_) ::unlink(path_.c_str());
   }
   return !failed_;
 }

@@ -10,7 +10,6 @@
 // and nothing more is written; finish() says whether all went out.
 #pragma once
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,9 +41,13 @@ class ChartOutput : public ReportLines {
 
  private:
   void writeOut();
+  void failWith(int error);
 
   std::ostream* out_;
-  std::unique_ptr<std::ostream> file_;
+  // Standard output and FILE are written with the system's writes, so that
+  // every failure is seen with its cause; -1 for another stream (tests).
+  int fd_ = -1;
+  bool ownFd_ = false;
   std::string path_;
   OutputEncoding encoding_;
   std::string buffer_;

@@ -1,11 +1,12 @@
-// The program's version and maker lines, shown under the title and named by
-// the commands (--version, the GEDCOM export's header).
+// The program's version, from the one place it is set (the CMake project's
+// version and release date), for the title, --version, the GEDCOM header,
+// the manual page and the package.
 #pragma once
 
 namespace korvel {
 
-// Second and third title lines (the second is 24 characters long).
-inline constexpr const char* kVersionLine = "Version 1.0  22 Dec 2026";
-inline constexpr const char* kMakerLine = "Charts from PAF 2 data files - KORVEL team";
+inline constexpr const char* kVersionNumber = KORVEL_VERSION;
+// The title's version line: "Version N  dd Mon yyyy" (24 characters).
+inline constexpr const char* kVersionLine = "Version " KORVEL_VERSION "  " KORVEL_RELEASE_DATE;
 
 }  // namespace korvel
