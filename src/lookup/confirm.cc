@@ -30,7 +30,7 @@ constexpr int kClearWidth = 40;
 
 // The piece text as stored (trimmed, no numeric test), or empty for a link
 // that designates no piece record.
-std::string candidatePiece(Program& p, int16_t link) {
+std::string candidatePiece(Program& p, uint16_t link) {
   const int record = link + 1;
   if (record < kFirstPieceRecord) return {};
   return trimPieceText(readPiece(p, link).pieceText());
