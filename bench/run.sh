@@ -289,6 +289,10 @@ def limit(label, name, limit_ms):
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
       "BM_AhnentafelChart/pedigree_20", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, no report, screen as a pipe's transcript",
+      "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
+      "BM_AhnentafelChartInMemory/pedigree_20", 300)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
