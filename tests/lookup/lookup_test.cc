@@ -150,7 +150,13 @@ TEST_F(LookupTest, CandidateNameLines) {
       {"5", candidateRow("5", "SMITH,"), ""},  // no given names, no birth date
       {"6", candidateRow("6", ", John William"), ""},
       {"4", candidateRow("4", "MÜLLER, Jürgen"), ""},  // code page 437 capitals
+      // Links from 32768 up, read unsigned: a surname that is there, and a
+      // first given name past the end of NAME2.DAT, which is no piece.
+      {"7", candidateRow("7", "FAR,  John"), ""},
   };
+  while (db.nameRecordCount() < 32800) db.piece("P" + std::to_string(db.nameRecordCount()));
+  db.person("Far", "", "John", 'M').rawLink(IndividualRecord::kGivenPiece1, 65535);  // 7
+  ASSERT_GT(db.linkOf("Far"), 32767);
   for (const Case& c : cases) {
     SCOPED_TRACE("RIN " + c.rin);
     fresh();
