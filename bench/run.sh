@@ -268,7 +268,7 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s", "boxes"):
+                "candidates", "candidates/s", "pieces", "pieces found", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -331,6 +331,11 @@ limit("`korvel pedigree` PDF of 10 generations (wide: 1,023 boxes over 273 pages
       "drawn and written", "BM_PedigreeCommand/pdf_10", 500)
 limit("`korvel pedigree --fan` of 10 generations (wide: 1,023 segments), source read, drawn and "
       "written", "BM_PedigreeCommand/fan_10", 500)
+limit("name search: the pieces of a typed surname and first name collected from 65,534 pieces, "
+      "every one a spelling of the surname (17 letters, 16 of them accented), the tree a chain",
+      "BM_NamePieces/every_piece_named", 20)
+limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
+      "BM_NamePieces/no_piece_named", 20)
 w("")
 w("## The whole program through a pipe")
 w("")
