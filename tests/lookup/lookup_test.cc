@@ -343,7 +343,9 @@ TEST_F(LookupTest, EverySpellingOfATypedNameIsSearched) {
     }
     EXPECT_EQ(screens.back().row(10), blanks(23) + capitalsOfUtf8(c.surname) + ", " +
                                           firstCapitalUtf8(c.given) + " not found.");
-    EXPECT_EQ(status, kExitNormal);
+    // Q hands Quit back to the lookup's caller.
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(quit);
   }
 }
 
