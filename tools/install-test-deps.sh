@@ -34,6 +34,8 @@ command -v lpstat >/dev/null || need+=(cups-client)
 [ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
 # pdftotext, to read back what a PDF queue made of a chart by hand.
 command -v pdftotext >/dev/null || need+=(poppler-utils)
+# Headless Chromium, to open the drawn charts' SVG as a browser does.
+command -v chromium >/dev/null || need+=(chromium)
 # The package test: dpkg-shlibdeps finds the package's dependencies, man
 # checks the manual page, lintian the package.  The benchmarks run a chart in tmux.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
