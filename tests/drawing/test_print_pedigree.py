@@ -28,6 +28,10 @@ def add_postscript_queue(cups, name):
 
 def pedigree(korvel, cups, printer, *arguments):
     env = cups.env()
+    # The sanitizer build's settings (its leak check's suppressions) go on.
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     if printer is not None:
         env["KORVEL_PRINTER"] = printer
     done = subprocess.run([korvel, "pedigree", SAMPLE, "1"] + list(arguments), env=env,
