@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "run/program.h"
 #include "gedcom/charsets.h"
+#include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/lines.h"
@@ -27,6 +28,8 @@ namespace korvel::gedcom {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t kPlaceCommaLength = std::char_traits<char>::length(kPlaceComma);
 
 constexpr int kMaxIndividuals = 65535;
 // An MRIN is stored in ownMarriage and parentsMarriage as a signed 16-bit
@@ -47,6 +50,7 @@ enum Loss {
   kDateYears,
   kDateCalendars,
   kJulianDates,
+  kNotDualYears,
   kFurtherMarriages,
   kNonBirthParents,
   kFurtherParents,
@@ -71,6 +75,7 @@ constexpr const char* kLossText[kLossCount] = {
     "dates with a year above 4095, year 0 or B.C. (no date kept)",
     "dates in the Hebrew or French calendar (no date kept)",
     "Julian dates (kept as written, the calendar not held)",
+    "dates whose second year is not the next year, such as 1647/16 (the first year kept)",
     "further marriages of a person (PAF 2 holds one own marriage; the marriage "
     "records are kept)",
     "non-birth parent links: adopted, foster, step, custom (not used)",
@@ -231,7 +236,9 @@ class Importer {
   void readName(int node, PafIndividual& person);
   void readEvent(int node, PafDateBytes& date, int* place);
   void readPlace(std::string_view value, int* place);
-  int piece(std::string_view utf8);
+  // The link of a name piece, or of a place piece (`place`), from its text
+  // in the file.
+  int piece(std::string_view utf8, bool place = false);
   void countDate(DateLoss loss);
   void countUnusedDetails(int node, std::initializer_list<std::string_view> used);
 
@@ -256,6 +263,7 @@ class Importer {
   // Texts already turned into pieces; the views are into the file's text,
   // which outlives the import.
   std::unordered_map<std::string_view, int> pieceOfText_;
+  std::unordered_map<std::string_view, int> placePieceOfText_;
 
   long losses_[kLossCount] = {};
   std::map<std::string, long> unusedFacts_;
@@ -332,15 +340,23 @@ void Importer::number() {
   marriageCount_ = static_cast<int>(familyNodes_.size());
 }
 
-int Importer::piece(std::string_view utf8) {
+int Importer::piece(std::string_view utf8, bool place) {
   utf8 = trimmed(utf8);
   if (utf8.empty()) return 0;
-  if (auto found = pieceOfText_.find(utf8); found != pieceOfText_.end()) return found->second;
+  auto& known = place ? placePieceOfText_ : pieceOfText_;
+  if (auto found = known.find(utf8); found != known.end()) return found->second;
 
-  // "@@" is how GEDCOM writes one "@" in a value.
+  // "@@" is how GEDCOM writes one "@" in a value.  In a place piece the low
+  // quotation mark that the export writes for a comma within a piece is
+  // that comma again.
   std::string text;
   text.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
+    if (place && utf8.substr(i, kPlaceCommaLength) == kPlaceComma) {
+      text.push_back(',');
+      i += kPlaceCommaLength - 1;
+      continue;
+    }
     text.push_back(utf8[i]);
     if (utf8[i] == '@' && i + 1 < utf8.size() && utf8[i + 1] == '@') ++i;
   }
@@ -354,7 +370,7 @@ int Importer::piece(std::string_view utf8) {
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
   if (bytes.empty()) {
     // Control characters alone (which become blanks) are no text.
-    pieceOfText_.emplace(utf8, 0);
+    known.emplace(utf8, 0);
     return 0;
   }
 
@@ -370,7 +386,7 @@ int Importer::piece(std::string_view utf8) {
       ++losses_[kNumberPieces];
     }
   }
-  pieceOfText_.emplace(utf8, link);
+  known.emplace(utf8, link);
   return link;
 }
 
@@ -393,6 +409,9 @@ void Importer::countDate(DateLoss loss) {
     case DateLoss::kJulian:
       ++losses_[kJulianDates];
       break;
+    case DateLoss::kNotDualYear:
+      ++losses_[kNotDualYears];
+      break;
   }
 }
 
@@ -408,7 +427,7 @@ void Importer::readPlace(std::string_view value, int* place) {
   bool anyAfterThird = false;
   for (size_t i = 3; i < parts.size(); ++i) anyAfterThird |= !parts[i].empty();
   if (anyAfterThird) ++losses_[kPlacePieces];
-  for (size_t i = 0; i < 3 && i < parts.size(); ++i) place[i] = piece(parts[i]);
+  for (size_t i = 0; i < 3 && i < parts.size(); ++i) place[i] = piece(parts[i], true);
 }
 
 void Importer::countUnusedDetails(int node, std::initializer_list<std::string_view> used) {
@@ -466,28 +485,71 @@ void Importer::readFamily(int node, int mrin) {
   }
 }
 
+// The NAME value with the export's fraction slashes as "/".
+std::string withSlashes(std::string_view value) {
+  std::string out;
+  const std::string_view slash = kNameSlash;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value.substr(i, slash.size()) == slash) {
+      out.push_back('/');
+      i += slash.size() - 1;
+    } else {
+      out.push_back(value[i]);
+    }
+  }
+  return out;
+}
+
 void Importer::readName(int node, PafIndividual& person) {
   const std::string_view value = trimmed(r_.node(node).value);
+  const int givn = r_.child(node, "GIVN");
+  const int surn = r_.child(node, "SURN");
+  const std::string_view givenLine = givn >= 0 ? trimmed(r_.node(givn).value) : std::string_view{};
+  const std::string_view surnameLine =
+      surn >= 0 ? trimmed(r_.node(surn).value) : std::string_view{};
   std::string_view given;
   std::string_view surname;
   std::string_view after;
+  // A NAME value that is its GIVN and SURN lines written out is read from
+  // those lines: their pieces may hold a "/", which the value cannot show
+  // (GRAMPS writes "Anne/Marie /Brown/", the export "Anne⁄Marie /Brown/").
+  const bool writtenOut =
+      (givn >= 0 || surn >= 0) &&
+      withSlashes(value) ==
+          (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" + std::string(surnameLine) + "/";
   const size_t open = value.find('/');
-  if (open == std::string_view::npos) {
+  if (writtenOut) {
+    given = givenLine;
+    surname = surnameLine;
+  } else if (open == std::string_view::npos) {
     given = value;
-    const int givn = r_.child(node, "GIVN");
-    const int surn = r_.child(node, "SURN");
     if (surn >= 0) {
-      surname = r_.node(surn).value;
-      given = givn >= 0 ? r_.node(givn).value : std::string_view{};
-    } else if (value.empty() && givn >= 0) {
-      given = r_.node(givn).value;
+      surname = surnameLine;
+      if (givn >= 0) {
+        given = givenLine;
+      } else if (given.size() > surname.size() && given.ends_with(surname) &&
+                 given[given.size() - surname.size() - 1] == ' ') {
+        // "John Smith" beside SURN Smith: the surname is not a given name.
+        given = trimmed(given.substr(0, given.size() - surname.size()));
+      } else if (given == surname) {
+        given = {};
+      }
     }
   } else {
-    given = value.substr(0, open);
+    given = trimmed(value.substr(0, open));
     const size_t close = value.find('/', open + 1);
     surname = value.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
     if (close != std::string_view::npos) after = trimmed(value.substr(close + 1));
+    // Written surname first ("/Kovács/ János", as Hungarian, Chinese and
+    // other names go): what follows the surname is the given names.
+    if (given.empty() && !after.empty()) {
+      given = after;
+      after = {};
+    }
   }
+  // The lines say what the value leaves out.
+  if (wordsOf(given).empty() && givn >= 0) given = givenLine;
+  if (trimmed(surname).empty() && surn >= 0) surname = surnameLine;
   const std::vector<std::string_view> givenNames = wordsOf(given);
   if (!givenNames.empty()) person.givenPiece1 = piece(givenNames[0]);
   if (givenNames.size() > 1) person.givenPiece2 = piece(givenNames[1]);
@@ -703,6 +765,7 @@ ImportedDatabase importGedcom(std::string bytes) {
   out.individualCount = importer.individualCount();
   out.marriageCount = importer.marriageCount();
   out.charset = charsetName(decoded.charset);
+  if (!decoded.reason.empty()) out.charset += ": " + decoded.reason;
   out.numbersKept = importer.numbersKept();
   std::ostringstream summary;
   importer.writeSummary(summary);

@@ -1,5 +1,6 @@
 #include "gedcom/lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gedcom/gedcom_error.h"
@@ -19,17 +20,22 @@ bool isTagCharacter(char c) {
 
 }  // namespace
 
+size_t LineReader::find(char c) const {
+  const void* at = std::memchr(text_.data() + position_, c, text_.size() - position_);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+}
+
 bool LineReader::next(GedcomLine& line) {
   for (;;) {
     if (position_ >= text_.size()) return false;
-    // The line ends at the first CR or LF (both found with memchr, which
-    // is far quicker than a loop over the characters).
-    const char* begin = text_.data() + position_;
-    const size_t left = text_.size() - position_;
-    const void* lf = std::memchr(begin, '\n', left);
-    const size_t lineLength = lf ? static_cast<const char*>(lf) - begin : left;
-    const void* cr = std::memchr(begin, '\r', lineLength);
-    const size_t end = position_ + (cr ? static_cast<const char*>(cr) - begin : lineLength);
+    // The line ends at the first CR or LF.  Both are found with memchr,
+    // which is far quicker than a loop over the characters, and each one
+    // found is kept until the reader passes it: a file with only CR line
+    // ends (or only LF) is then still read in one pass, not one pass over
+    // the rest of the file per line.
+    if (nextLf_ == kNotLooked || nextLf_ < position_) nextLf_ = find('\n');
+    if (nextCr_ == kNotLooked || nextCr_ < position_) nextCr_ = find('\r');
+    const size_t end = std::min(nextLf_, nextCr_);
     std::string_view text = text_.substr(position_, end - position_);
     position_ = end;
     if (position_ < text_.size()) {
@@ -164,12 +170,18 @@ GedcomRecords readGedcomRecords(std::string_view text) {
       continue;
     }
     if (line.tag == "CONC" || line.tag == "CONT") {
+      // The value grows in a string of its own, appended to in place: a
+      // long note of CONT lines costs its own length, not a copy of the
+      // whole value so far for every line.
       Node& continued = out.nodes_[parent];
-      std::string joined(continued.value);
+      if (continued.joined < 0) {
+        continued.joined = static_cast<int>(out.joinedValues_.size());
+        out.joinedValues_.emplace_back(continued.value);
+      }
+      std::string& joined = out.joinedValues_[continued.joined];
       if (line.tag == "CONT") joined.push_back('\n');
       joined += line.value;
-      out.joinedValues_.push_back(std::move(joined));
-      continued.value = out.joinedValues_.back();
+      continued.value = joined;
       open.push_back(-1);  // nothing belongs below a continuation
       lastChild.push_back(-1);
       continue;

@@ -42,9 +42,17 @@ class LineReader {
   bool next(GedcomLine& line);
 
  private:
+  // The position of the first `c` from the reader's position on, or the
+  // text's size.
+  size_t find(char c) const;
   std::string_view text_;
   size_t position_ = 0;
   int lineNumber_ = 0;
+  // The next LF and CR at or after the position, as last found (the text's
+  // size when there is none).
+  static constexpr size_t kNotLooked = static_cast<size_t>(-1);
+  size_t nextLf_ = kNotLooked;
+  size_t nextCr_ = kNotLooked;
 };
 
 struct Node {
@@ -54,6 +62,7 @@ struct Node {
   int line = 0;
   int firstChild = -1;
   int nextSibling = -1;
+  int joined = -1;  // the string of the joined value, or -1 when not continued
 };
 
 class GedcomRecords {

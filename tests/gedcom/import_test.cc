@@ -63,6 +63,14 @@ class ImportTest : public ::testing::Test {
     return f.surnameText + f.givenText1 + f.givenText2;
   }
   IndividualRecord individual(int rin) { return readIndividual(h.program, rin); }
+  // The stored texts of a person's name pieces: surname, given 1, given 2.
+  std::vector<std::string> namePieces(int rin) {
+    const IndividualRecord r = individual(rin);
+    return {pieceText(r.surnamePiece()), pieceText(r.givenPiece1()), pieceText(r.givenPiece2())};
+  }
+  std::string pieceText(int link) {
+    return link == 0 ? "" : trimPieceText(readPiece(h.program, link).pieceText());
+  }
   MarriageRecord marriage(int mrin) { return readMarriage(h.program, mrin); }
   double highestRin() { return highestRinOf(h.files.readRecord(kIndividualsChannel, 1)); }
 
@@ -422,6 +430,124 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   EXPECT_LE(
       std::max(depthBelow(h.program, root.leftLink()), depthBelow(h.program, root.rightLink())),
       complete);
+}
+
+TEST_F(ImportTest, NamesAsWrittenAndTheirGivnSurnLines) {
+  struct Case {
+    std::vector<std::string> lines;     // the NAME line and those below it
+    std::vector<std::string> pieces;    // surname, given 1, given 2, code page 437
+  };
+  const Case cases[] = {
+      // Surname first: the given names follow it.
+      {{"1 NAME /Kov\xC3\xA1" "cs/ J\xC3\xA1nos"}, {"Kov\xA0" "cs", "J\xA0nos", ""}},
+      {{"1 NAME /Wang/ Xiao Ming"}, {"Wang", "Xiao", "Ming"}},
+      {{"1 NAME John /Smith/ Jr"}, {"Smith", "John", ""}},
+      // GIVN and SURN where the value leaves the given name or surname out.
+      {{"1 NAME /Smith/", "2 GIVN John"}, {"Smith", "John", ""}},
+      {{"1 NAME John //", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME John", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME John Smith", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME", "2 GIVN Ann", "2 SURN Lee"}, {"Lee", "Ann", ""}},
+      // The value has both: the lines change nothing.
+      {{"1 NAME John William /Smith/", "2 GIVN John"}, {"Smith", "John", "William"}},
+      {{"1 NAME Jack /Smith/", "2 GIVN John", "2 SURN Smyth"}, {"Smith", "Jack", ""}},
+      // A value that is its lines written out takes the pieces from them,
+      // "/" included: as GRAMPS writes them, and as the export does.
+      {{"1 NAME Anne/Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown"},
+       {"Brown", "Anne/Marie", ""}},
+      {{"1 NAME Anne\xE2\x81\x84Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown"},
+       {"Brown", "Anne/Marie", ""}},
+      {{"1 NAME /Smith\xE2\x81\x84Jones/", "2 SURN Smith/Jones"}, {"Smith/Jones", "", ""}},
+      // Without the lines the fraction slash is still read as the "/" it
+      // looks like.
+      {{"1 NAME A\xE2\x81\x84" "B /C/"}, {"C", "A/B", ""}},
+  };
+  std::vector<std::string_view> lines;
+  std::vector<std::string> texts;
+  int rin = 0;
+  std::string file = "0 HEAD\n1 CHAR UTF-8\n";
+  for (const Case& c : cases) {
+    file += "0 @I" + std::to_string(++rin) + "@ INDI\n";
+    for (const std::string& line : c.lines) file += line + "\n";
+  }
+  file += "0 TRLR\n";
+  const Imported result = import(file);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  rin = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(namePieces(++rin), c.pieces) << c.lines[0];
+  }
+  // Only "Jr" is a part after the surname.
+  EXPECT_NE(result.messages.find("  1 name parts after the surname"), std::string::npos)
+      << result.messages;
+}
+
+TEST_F(ImportTest, PlacePiecesAndDualYears) {
+  const Imported result = import(gedcom({
+      "0 @I1@ INDI",
+      "1 NAME A /B/",
+      "1 BIRT",
+      "2 DATE 1647/16",
+      "2 PLAC Washington\xE2\x80\x9A DC, , USA",  // the export's comma within a piece
+      "1 DEAT",
+      "2 DATE (Abt 1056/1060)",  // the export's form of a stored dual year
+      "0 @I2@ INDI",
+      "1 NAME C /D/",
+      "1 BIRT",
+      "2 DATE 12 MAR 1740/41",
+      "2 PLAC Paris, \xE2\x80\x9AQuote",
+      "1 DEAT",
+      "2 DATE ABT 1700/1705",
+  }));
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  const IndividualRecord one = individual(1);
+  EXPECT_EQ(pieceText(one.birthPlace(1)), "Washington, DC");
+  EXPECT_EQ(one.birthPlace(2), 0);
+  EXPECT_EQ(pieceText(one.birthPlace(3)), "USA");
+  EXPECT_EQ(pieceText(individual(2).birthPlace(2)), ",Quote");
+  EXPECT_EQ(person(1).birthDateText, " 1647");
+  EXPECT_EQ(person(1).deathDateText, " Abt  1056/1060");
+  EXPECT_EQ(person(2).birthDateText, " 12 Mar 1740/1741");
+  EXPECT_EQ(person(2).deathDateText, " Abt  1700");
+  EXPECT_NE(result.messages.find("  2 dates whose second year is not the next year"),
+            std::string::npos)
+      << result.messages;
+}
+
+TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
+  struct Case {
+    std::string charLine;
+    std::string name;  // bytes of the NAME value
+    const char* said;  // in the first line of the messages
+    std::string surname;
+  };
+  const Case cases[] = {
+      {"1 CHAR IBM WINDOWS", "Ren\xE9 /Dupr\xE9/", "(Windows-1252)", "Dupr\x82"},
+      {"1 CHAR MACINTOSH", "Ren\x8E /M\x9Fller/", "(Mac Roman)", "M\x81ller"},
+      {"1 CHAR LATIN1", "Ren\xE9 /Dupr\xE9/", "(Latin-1)", "Dupr\x82"},
+      {"1 CHAR KLINGON", "Ren\xC3\xA9 /Dupr\xC3\xA9/",
+       "(UTF-8: the header's CHAR KLINGON is no character set read here, and the bytes are UTF-8)",
+       "Dupr\x82"},
+      {"1 CHAR KLINGON", "Ren\xE9 /Dupr\xE9/",
+       "(Windows-1252: the header's CHAR KLINGON is no character set read here, and the bytes "
+       "are not UTF-8)",
+       "Dupr\x82"},
+  };
+  for (const Case& c : cases) {
+    const Imported result =
+        import("0 HEAD\r\n" + c.charLine + "\r\n0 @I1@ INDI\r\n1 NAME " + c.name + "\r\n0 TRLR\r\n",
+               true);
+    ASSERT_EQ(result.status, 0) << c.charLine << "\n" << result.messages;
+    EXPECT_NE(result.messages.substr(0, result.messages.find('\n')).find(c.said),
+              std::string::npos)
+        << c.charLine << "\n" << result.messages;
+    h.files.closeAll();
+    open();
+    EXPECT_EQ(namePieces(1)[0], c.surname) << c.charLine;
+    h.files.closeAll();
+  }
 }
 
 TEST_F(ImportTest, HeadersAsTheReadersTakeThem) {
