@@ -2,6 +2,8 @@
 // back with the charts' own record, piece and date readers.
 #include "gedcom/import.h"
 
+#include "gedcom/export.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -547,6 +549,52 @@ TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
     open();
     EXPECT_EQ(namePieces(1)[0], c.surname) << c.charLine;
     h.files.closeAll();
+  }
+}
+
+TEST_F(ImportTest, TheExportComesBackWithSeparatorsInPiecesAndWideDualYears) {
+  PafBuilder db;
+  db.person("Brown", "Anne/Marie", "Lou", 'F')
+      .born(date(1056, 0, 0, Qualifier::kAbout, 4), {"Washington, DC", "", "USA"})
+      .died(date(1647, 3, 12, Qualifier::kBefore, 69), {"a,b,c", "x/y"});
+  db.person("Smith/Jones", "", "", 'M').born(date(1740, 3, 11, Qualifier::kNone, 1));
+  db.person("Lee", "Ann", "", 'F').born(date(1700, 0, 5, Qualifier::kAfter, 255));
+  const PafDatabase built = db.build();
+  const gedcom::ExportResult exported =
+      gedcom::exportGedcom({built.individuals, built.marriages, built.names});
+  const Imported result = import(exported.gedcom);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_NE(result.messages.find("Every name, sex, birth, death, parent link and marriage was held"),
+            std::string::npos)
+      << result.messages;
+  open();
+  EXPECT_EQ(namePieces(1), (std::vector<std::string>{"Brown", "Anne/Marie", "Lou"}));
+  EXPECT_EQ(namePieces(2), (std::vector<std::string>{"Smith/Jones", "", ""}));
+  const IndividualRecord anne = individual(1);
+  EXPECT_EQ(pieceText(anne.birthPlace(1)), "Washington, DC");
+  EXPECT_EQ(anne.birthPlace(2), 0);
+  EXPECT_EQ(pieceText(anne.birthPlace(3)), "USA");
+  EXPECT_EQ(pieceText(anne.deathPlace(1)), "a,b,c");
+  EXPECT_EQ(pieceText(anne.deathPlace(2)), "x/y");
+  // Every date as stored, dual years of any offset included.
+  const std::string back = dir.read("db/indiv2.dat");
+  for (int rin = 1; rin <= 3; ++rin) {
+    for (int offset : {IndividualRecord::kBirthDate, IndividualRecord::kDeathDate}) {
+      const size_t at = static_cast<size_t>(rin) * kIndividualRecordLength + offset;
+      EXPECT_EQ(back.substr(at, 4), built.individuals.substr(at, 4)) << rin << " " << offset;
+    }
+  }
+  // Each separator within a piece is told, naming its record.
+  const std::string warnings = [&] {
+    std::string all;
+    for (const std::string& w : exported.warnings) all += w + "\n";
+    return all;
+  }();
+  for (const char* words : {"INDIV2.DAT RIN 1: the name \"Anne/Marie Lou /Brown/\" holds \"/\"",
+                            "INDIV2.DAT RIN 2: the name \"/Smith/Jones/\" holds \"/\"",
+                            "INDIV2.DAT RIN 1: the birth place has a piece that holds \",\"",
+                            "INDIV2.DAT RIN 1: the death place has a piece that holds \",\""}) {
+    EXPECT_NE(warnings.find(words), std::string::npos) << words << "\n" << warnings;
   }
 }
 
