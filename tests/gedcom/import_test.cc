@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -269,6 +273,75 @@ TEST_F(ImportTest, AnExistingDatabaseIsReplacedOnlyWithForce) {
   EXPECT_EQ(name(1), "SMITH, John William");
 }
 
+// The whole directory: every name with its bytes.
+std::map<std::string, std::string> contentsOf(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(ImportTest, ForceReplacesTheWholeDatabaseOrNothing) {
+  // An old database in other spellings, with its index: four files moved
+  // aside, then three new ones renamed in.  Whichever rename fails, the
+  // directory is as it was, and the message says so.
+  const std::map<std::string, std::string> old = {{"INDIV2.DAT", "old individuals"},
+                                                  {"MARR2.DAT", "old marriages"},
+                                                  {"name2.dat", "old names"},
+                                                  {"KORVEL.IDX", "old index"}};
+  constexpr int kRenames = 7;
+  for (int failing = 1; failing <= kRenames; ++failing) {
+    for (bool undoFails : {false, true}) {
+      fs::remove_all(database());
+      fs::create_directory(database());
+      for (const auto& [name, bytes] : old) dir.write("db/" + name, bytes);
+      dir.write("in.ged", kFamily);
+      int calls = 0;
+      ImportOptions options{dir.file("in.ged"), database(), true};
+      options.rename = [&](const char* from, const char* to) {
+        ++calls;
+        if (calls == failing || (undoFails && calls > failing)) {
+          errno = EIO;
+          return -1;
+        }
+        return ::rename(from, to);
+      };
+      std::ostringstream messages;
+      EXPECT_EQ(runImport(options, messages), 1) << failing;
+      const std::string said = messages.str();
+      EXPECT_NE(said.find("cannot rename"), std::string::npos) << said;
+      EXPECT_NE(said.find("Input/output error; nothing was imported: "), std::string::npos) << said;
+      if (!undoFails) {
+        EXPECT_EQ(contentsOf(database()), old) << failing << "\n" << said;
+        EXPECT_NE(said.find("holds the database that was there, unchanged"), std::string::npos)
+            << said;
+      } else if (failing > 1) {
+        // What could not be put back is named, with where it is.
+        EXPECT_NE(said.find("could not be put back as it was:"), std::string::npos) << said;
+        EXPECT_NE(said.find(".replaced-"), std::string::npos) << said;
+        for (const auto& [name, bytes] : contentsOf(database())) {
+          EXPECT_EQ(name.find(".import-"), std::string::npos) << name;
+          if (name.find(".replaced-") != std::string::npos) {
+            EXPECT_NE(said.find(name), std::string::npos) << name << "\n" << said;
+          }
+        }
+      }
+    }
+  }
+  // Without a failure: the new database alone.
+  fs::remove_all(database());
+  fs::create_directory(database());
+  for (const auto& [name, bytes] : old) dir.write("db/" + name, bytes);
+  const Imported forced = import(kFamily, true);
+  ASSERT_EQ(forced.status, 0) << forced.messages;
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+  EXPECT_NE(forced.messages.find("holds the new database, in place of the one that was there"),
+            std::string::npos)
+      << forced.messages;
+}
+
 TEST_F(ImportTest, AnIndexWithoutADatabaseGoesToo) {
   fs::create_directory(database());
   dir.write("db/korvel.idx", "an index of some other database");
@@ -287,7 +360,7 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   for (int i = 0; i <= 65535; ++i) tooManyIndividuals += "0 @I" + std::to_string(i) + "@ INDI\n";
   tooManyIndividuals += "0 TRLR\n";
   std::string tooManyFamilies = "0 HEAD\n";
-  for (int i = 1; i <= 32768; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
+  for (int i = 1; i <= 65536; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
   tooManyFamilies += "0 TRLR\n";
   // Piece links reach 32,766 pieces besides the root.
   std::string tooManyPieces = "0 HEAD\n";
@@ -306,7 +379,7 @@ TEST_F(ImportTest, BadInputWritesNothing) {
       {"a record without an id", gedcom({"0 INDI"}), "line 5: a INDI record without"},
       {"not GEDCOM", "Name,Born\nSmith,1850\n", "line 1: not a GEDCOM"},
       {"65,536 individuals", tooManyIndividuals, "65,536 individuals; PAF 2 holds at most 65,535"},
-      {"32,768 families", tooManyFamilies, "32,768 families"},
+      {"65,536 families", tooManyFamilies, "65,536 families; PAF 2 holds at most 65,535"},
       {"32,767 pieces", tooManyPieces, "more than 32,766 different name and place pieces"},
   };
   for (const Case& c : cases) {
@@ -325,6 +398,43 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.read("db/indiv2.dat"), before);
   EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+}
+
+TEST_F(ImportTest, ATreeOfRealSize) {
+  // 50,000 people in 40,000 families: MRINs past 32,767 are stored as the
+  // 16-bit numbers that the readers take unsigned.
+  constexpr int kPeople = 50000;
+  constexpr int kFamilies = 40000;
+  std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+  for (int i = 1; i <= kPeople; ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i % 100) + " /S" +
+            std::to_string(i % 1000) + "/\n1 SEX " + (i <= kFamilies ? "M" : "F") + "\n";
+  }
+  for (int f = 1; f <= kFamilies; ++f) {
+    text += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n";
+    if (f <= kPeople - kFamilies) text += "1 CHIL @I" + std::to_string(kFamilies + f) + "@\n";
+  }
+  text += "0 TRLR\n";
+  const Imported result = import(text);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_NE(result.messages.find("imported 50,000 individuals and 40,000 marriages"),
+            std::string::npos)
+      << result.messages;
+  const std::string individuals = dir.read("db/indiv2.dat");
+  const std::string marriages = dir.read("db/marr2.dat");
+  ASSERT_EQ(individuals.size(), (kPeople + 1u) * kIndividualRecordLength);
+  ASSERT_EQ(marriages.size(), (kFamilies + 1u) * kMarriageRecordLength);
+  auto number = [](const std::string& file, size_t at) {
+    return decodeUint16(reinterpret_cast<const uint8_t*>(file.data()) + at);
+  };
+  for (int rin : {1, 32767, 32768, kFamilies}) {
+    EXPECT_EQ(number(individuals, rin * kIndividualRecordLength + IndividualRecord::kOwnMarriage),
+              rin);
+    EXPECT_EQ(number(marriages, rin * kMarriageRecordLength + MarriageRecord::kHusbandRin), rin);
+  }
+  const int child = kPeople;  // the child of the last family with one
+  EXPECT_EQ(number(individuals, child * kIndividualRecordLength + IndividualRecord::kParentsMarriage),
+            kPeople - kFamilies);
 }
 
 TEST_F(ImportTest, PiecesAsStored) {
