@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -934,18 +935,22 @@ class Replacement {
 }  // namespace
 
 ImportedDatabase importGedcom(std::string bytes) {
-  const DecodedFile decoded = decodeGedcomFile(std::move(bytes));
-  const GedcomRecords records = readGedcomRecords(decoded.utf8);
-  Importer importer(records);
-  importer.run();
   ImportedDatabase out;
+  auto decoded = std::make_unique<DecodedFile>(decodeGedcomFile(std::move(bytes)));
+  auto records = std::make_unique<GedcomRecords>(readGedcomRecords(decoded->utf8));
+  Importer importer(*records);
+  importer.run();
+  out.charset = charsetName(decoded->charset);
+  if (!decoded->reason.empty()) out.charset += ": " + decoded->reason;
+  // The file's text and lines are read: their memory goes before the
+  // files are laid out.
+  records.reset();
+  decoded.reset();
   out.individuals = importer.individualsFile();
   out.marriages = importer.marriagesFile();
   out.names = importer.namesFile();
   out.individualCount = importer.individualCount();
   out.marriageCount = importer.marriageCount();
-  out.charset = charsetName(decoded.charset);
-  if (!decoded.reason.empty()) out.charset += ": " + decoded.reason;
   out.numbersKept = importer.numbersKept();
   std::ostringstream summary;
   importer.writeSummary(summary);
