@@ -158,6 +158,33 @@ timed_command "korvel export, wide (65,535 individuals)" \
 EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
+# The same tree with CR line ends only (old Macintosh programs), and with
+# notes of CONT and CONC lines (every tenth person 20 lines, every 6,554th a
+# note of 5,000 lines), as bench/import_bench.cc makes them.
+tr '\n' '\r' <"$WORK/wide.ged" >"$WORK/wide-cr.ged"
+python3 - "$WORK/wide.ged" "$WORK/wide-notes.ged" <<'NOTES'
+import sys
+person = 0
+with open(sys.argv[1], encoding="utf-8", newline="\n") as f, \
+        open(sys.argv[2], "w", encoding="utf-8", newline="\n") as out:
+    for line in f:
+        out.write(line)
+        if not (line.startswith("0 @I") and line.endswith("@ INDI\n")):
+            continue
+        person += 1
+        lines = 5000 if person % 6554 == 1 else 20 if person % 10 == 0 else 0
+        if lines:
+            out.write(f"1 NOTE Notes on person {person}, as a program keeps a research log\n")
+            for k in range(lines):
+                tag = "2 CONT" if k % 4 else "2 CONC"
+                out.write(f"{tag} line {k} of the note, with some words of text as notes have\n")
+NOTES
+rm -rf "$WORK/imported"
+timed_command "korvel import, wide, CR line ends" \
+  "$BUILD/korvel" import "$WORK/wide-cr.ged" "$WORK/imported"
+rm -rf "$WORK/imported"
+timed_command "korvel import, wide, notes of CONT lines" \
+  "$BUILD/korvel" import "$WORK/wide-notes.ged" "$WORK/imported"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -293,6 +320,9 @@ limit("GEDCOM export of 65,535 individuals (wide), files read and the file writt
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("GEDCOM import of the same with CR line ends only (wide_cr)", "BM_Import/wide_cr", 500)
+limit("GEDCOM import of the same with notes of CONT lines (wide_notes: every tenth person 20 "
+      "lines, ten notes of 5,000 lines)", "BM_Import/wide_notes", 500)
 w("")
 w("## The whole program through a pipe")
 w("")
@@ -318,6 +348,17 @@ w("")
 if builds:
     w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
       f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
+    w("")
+imports = []
+with open(f"{work}/timings.tsv") as f:
+    for line in f:
+        fields = line.rstrip("\n").split("\t")
+        if fields[0].startswith("korvel import"):
+            imports.append((fields[0], int(fields[4]) / 1024))
+if imports:
+    w("Peak memory of the imports of 65,535 individuals, limit 100 MB: " +
+      "; ".join(f"{name[len('korvel import, '):]} {rss:.1f} MB ({'met' if rss <= 100 else 'NOT met'})"
+                for name, rss in imports) + ".")
     w("")
 if pedigree_rss is not None:
     w(f"Peak memory of the Ahnentafel chart of the pedigree database (1,048,575 entries): "
