@@ -392,25 +392,19 @@ TEST(AncestorIndexTest, MissingMarriagesFileReadsAsEmptyAndIsNotCreated) {
             indexBytes({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
 }
 
-TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
+// Parents' marriages from 32768 up (negative if the field were read signed)
+// are read unsigned: MRIN 40000 is that marriage, and 65535, past the end of
+// MARR2.DAT, gives no parents; neither is a failure.
+TEST(AncestorIndexTest, ParentsMarriagesFrom32768AreReadUnsigned) {
   Family f;
-  f.parentsMarriage = {{1, -1}};
-  f.highestRin = 1;
+  f.parentsMarriage = {{1, 40000}, {2, 65535}};
+  f.marriages = {{40000, {2, 3}}};
+  f.highestRin = 3;
   TempDir dir;
   f.write(dir);
   Harness h;
-  h.line(dir.path()).line("").line("3").key("r").key("a");
-  EXPECT_EQ(h.run(), kExitAborted);
-  // The failure report stands below the standby screen.
-  EXPECT_EQ(h.row(1), std::string(29, ' ') + "***** STANDBY *****");
-  EXPECT_EQ(h.row(2), "");
-  EXPECT_EQ(h.row(3), std::string(29, ' ') + "Creating Index File");
-  const std::string text = h.screenText();
-  EXPECT_NE(text.find(" 1205\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Unknown Error Encountered.  Program Terminating.\n\nEnter <A>bort, or "
-                      "<R>etry\n 7010\nUnknown Error Encountered."),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(buildIndex(dir, "", "3", h), kExitNormal) << h.screenText();
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}}));
 }
 
 TEST(AncestorIndexTest, WriteFailureLeavesNoIndexAndNamesTheCause) {
