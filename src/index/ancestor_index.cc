@@ -26,8 +26,8 @@ bool anyByteSet(const uint8_t* bytes, int from, int to) {
   return false;
 }
 
-// Whether an individual record holds a person: any field that the charts
-// read is set (an unused record is all zeros, or blanks for the sex).
+}  // namespace
+
 bool holdsPerson(const IndividualRecord& record) {
   using R = IndividualRecord;
   const uint8_t* r = record.bytes();
@@ -37,8 +37,6 @@ bool holdsPerson(const IndividualRecord& record) {
          anyByteSet(r, R::kDeathDate, R::kDeathPlace1 + 6) ||
          anyByteSet(r, R::kOwnMarriage, R::kParentsMarriage + 2);
 }
-
-}  // namespace
 
 void encodeIndexEntry(const IndexEntry& entry, uint8_t* bytes) {
   uint64_t number;
@@ -132,10 +130,10 @@ double askBaseRin(Program& p) {
   }
 }
 
-void buildIndex(Program& p) {
-  Console& c = p.console;
+// Opens the files of a build; the new index has no name until it is
+// complete.
+void openBuild(Program& p) {
   Files& f = p.files;
-
   p.step(step::kBuildOpen);
   p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
   f.close(kIndividualsChannel);
@@ -147,28 +145,21 @@ void buildIndex(Program& p) {
   // index.
   f.close(kIndexChannel);
   f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
+}
 
-  c.writeLine();
-  const float baseRin = static_cast<float>(askBaseRin(p));
-
-  p.step(step::kGenerations);
-  c.writeLine();
-  c.moveToColumn(15);
-  c.write("Enter Number of Generations ");
-  double generationBound = c.readNumber() - 1;
+// The number below which entries are expanded, for a typed number of
+// generations.
+double expandBelowFor(double generations) {
+  double generationBound = generations - 1;
   if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
-  // An entry is expanded only while its number is below this.
-  const double expandBelow = std::pow(2.0, generationBound);
+  return std::pow(2.0, generationBound);
+}
 
-  p.step(step::kStandby);
-  c.clear();
-  c.moveToColumn(30);
-  c.writeLine("***** STANDBY *****");
-  c.writeLine();
-  c.moveToColumn(30);
-  c.writeLine("Creating Index File");
-  c.placeCursor(4, 1);
-  c.screen().flush();
+// The entries, breadth first from the base, each expanded while its number
+// is below `expandBelow`; the index takes its name at the end.
+void writeEntries(Program& p, float baseRin, double expandBelow) {
+  Console& c = p.console;
+  Files& f = p.files;
   int spinner = 0;
 
   p.step(step::kFirstEntry);
@@ -229,7 +220,39 @@ void buildIndex(Program& p) {
   }
 }
 
+
+void buildIndex(Program& p) {
+  Console& c = p.console;
+  openBuild(p);
+
+  c.writeLine();
+  const float baseRin = static_cast<float>(askBaseRin(p));
+
+  p.step(step::kGenerations);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.write("Enter Number of Generations ");
+  // An entry is expanded only while its number is below this.
+  const double expandBelow = expandBelowFor(c.readNumber());
+
+  p.step(step::kStandby);
+  c.clear();
+  c.moveToColumn(30);
+  c.writeLine("***** STANDBY *****");
+  c.writeLine();
+  c.moveToColumn(30);
+  c.writeLine("Creating Index File");
+  c.placeCursor(4, 1);
+  c.screen().flush();
+  writeEntries(p, baseRin, expandBelow);
+}
+
 }  // namespace
+
+void buildAncestorIndex(Program& p, float baseRin, double generations) {
+  openBuild(p);
+  writeEntries(p, baseRin, expandBelowFor(generations));
+}
 
 void runIndexStep(Program& p) {
   Console& c = p.console;
