@@ -228,6 +228,7 @@ class Importer {
   int individualCount() const { return individualCount_; }
   int marriageCount() const { return marriageCount_; }
   bool numbersKept() const { return keptRins_; }
+  std::vector<std::string> individualIds() const;
 
  private:
   void number();
@@ -341,6 +342,16 @@ void Importer::number() {
   }
   individualCount_ = static_cast<int>(individualNodes_.size());
   marriageCount_ = static_cast<int>(familyNodes_.size());
+}
+
+std::vector<std::string> Importer::individualIds() const {
+  std::vector<std::string> ids(individuals_.size());
+  for (int node : individualNodes_) {
+    const std::string_view id = r_.node(node).xref;
+    const int rin = rinOf_.find(id);
+    if (rin > 0 && static_cast<size_t>(rin) <= ids.size()) ids[rin - 1] = std::string(id);
+  }
+  return ids;
 }
 
 int Importer::piece(std::string_view utf8, bool place) {
@@ -939,8 +950,9 @@ ImportedDatabase importGedcom(std::string bytes) {
   importer.run();
   out.charset = charsetName(decoded->charset);
   if (!decoded->reason.empty()) out.charset += ": " + decoded->reason;
+  out.individualIds = importer.individualIds();
   // The file's text and lines are read: their memory goes before the
-  // files are laid out.
+  // files are laid out (the importer reads nothing of them from here on).
   records.reset();
   decoded.reset();
   out.individuals = importer.individualsFile();
