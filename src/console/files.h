@@ -158,9 +158,11 @@ class Files {
   // it takes the name when the channel is closed by close() or closeAll(),
   // replacing the file of that name in any case (a link is replaced, not
   // written through).  Closed by closeAllQuietly or the destructor, or after
-  // a failed write, it is discarded and the older file stays as it was.  In
-  // a directory that may not be changed, an existing file of the name is
-  // written over in place instead.
+  // a failed write, it is discarded and the older file stays as it was.
+  // Unlike a committed replacement it is not synced (fsync) before it takes
+  // the name: a report is made again in seconds, and a sync of a large one
+  // would cost more than the chart.  In a directory that may not be
+  // changed, an existing file of the name is written over in place instead.
   void openOutput(int channel, const std::string& name);
   // Appends bytes, and `more` after them (a line's end), to the output file
   // on `channel`.
