@@ -356,7 +356,7 @@ namespace {
 int createUnnamed(const std::string& dir, const std::string& base, std::string& temporaryName) {
   temporaryName.clear();
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)) {
     const mode_t mask = umask(0);
     umask(mask);
     for (int attempt = 0; attempt < 100; ++attempt) {
