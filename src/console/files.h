@@ -196,6 +196,16 @@ class Files {
   // removed stays.  Nothing to do on a memory volume.
   void removeLeftovers(const std::string& name);
 
+  // Removes every file of the directory named like `name` in another case
+  // than its own, `name` having just been written; failures are left alone
+  // (the file stays where it was).  On a file system that ignores case
+  // (FAT) the one file may be listed under another spelling: a name that is
+  // the file itself (the same device and inode) is skipped, and so is every
+  // name when the directory does not list `name` as spelt, since the file
+  // system then shows it under another (FUSE file systems may give each
+  // spelling an inode number of its own).
+  static void removeOtherCases(const std::string& name);
+
   // The path that `name` stands for on disk: the existing file whose last
   // component matches ignoring case, or `name` itself.
   static std::string resolve(const std::string& name);
