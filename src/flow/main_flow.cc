@@ -124,6 +124,7 @@ FlowStep chartMenu(Program& p) {
           closeDown(p);
         case DescentOutcome::Complete:
         case DescentOutcome::EndQuit:
+        case DescentOutcome::NoLine:  // only a command's chart ends so
           break;
       }
       return FlowStep::Restart;
