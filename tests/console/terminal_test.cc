@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -193,7 +194,11 @@ TEST(FdOutputTest, AFileOrPipeThatTakesNoMoreEndsTheRunSayingWhy) {
       fd = gone.writeEnd();
     } else {
       fd = ::open("/dev/full", O_WRONLY);
-      ASSERT_GE(fd, 0);
+      struct stat device = {};
+      if (fd < 0 || fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        continue;  // no full device on this machine
+      }
     }
     CapturedStandardError messages;
     FdOutput out(fd);
