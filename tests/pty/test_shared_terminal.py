@@ -7,7 +7,8 @@ middle of one leaves nothing that makes the next command fail ("Resource
 temporarily unavailable").  Continued in the background (Ctrl-Z, bg), the
 program writes nothing to the terminal: the chart goes on, its wait for a
 key stops the job as a read from the terminal does (SIGTTIN), and fg draws
-its screen anew."""
+its screen anew.  Started in the background ("&"), it leaves the terminal
+and its settings alone until fg."""
 
 import os
 import signal
@@ -188,9 +189,58 @@ def test_in_the_background_the_program_writes_nothing(korvel):
         run.close()
 
 
+def test_started_in_the_background(korvel):
+    # Started with "&", the program leaves the terminal to the shell (its
+    # settings too) and stops at its first wait for a key; fg gives it the
+    # terminal, raw mode and its screen.
+    run = h.ShellRun()
+    try:
+        data = h.make_data_dir(run.workdir)
+        before = run.settings_now("stty.before")
+        at_start = len(run.received)
+        run.command(korvel + " &")
+        deadline = time.monotonic() + 5
+        pid = None
+        while pid is None or run.process_state(pid) != "T":
+            h.check(time.monotonic() < deadline,
+                    "the program started in the background should stop at its first wait "
+                    "for a key")
+            pid = pid or run.program_pid()
+            run.pump(0.05)
+        written = bytes(run.received[at_start:])
+        h.check(b"\x1b[0;" not in written and b"Enter drive" not in written,
+                "the program wrote to the terminal in the background:\n{!r}".format(
+                    written[:600]))
+        during = run.settings_now("stty.during")
+        h.check(during == before,
+                "the program in the background changed the terminal's settings:\n"
+                "  before: {}\n  during: {}".format(before, during))
+        run.send(b"fg\r")
+        run.wait_for_text("Enter drive:", timeout=5)
+        run.settle(0.2)
+        run.send(data.encode() + b"\r")
+        run.wait_for_text("PAF data not found in " + data + "/")
+        run.send(b"q")
+        run.wait_for_text("<N>ew Data Base")
+        run.send(b"q")
+        run.wait_for_text("<K>eep or <E>rase")
+        run.send(b"k")
+        run.wait_for_prompt()
+        run.command("echo status=$?")
+        h.check(run.find("status=0") is not None,
+                "the program should end with status 0:\n" + run.dump())
+        after = run.settings_now("stty.after")
+        h.check(after == before,
+                "the terminal's settings after the run differ from those before it:\n"
+                "  before: {}\n  after:  {}".format(before, after))
+    finally:
+        run.close()
+
+
 KORVEL = None
 
 if __name__ == "__main__":
     KORVEL = os.path.abspath(sys.argv[1])
     h.main([test_a_killed_chart_leaves_the_shared_terminal_as_it_was,
-            test_in_the_background_the_program_writes_nothing])
+            test_in_the_background_the_program_writes_nothing,
+            test_started_in_the_background])
