@@ -275,7 +275,7 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s"):
+                "candidates", "candidates/s", "pieces", "pieces found"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -313,10 +313,19 @@ def limit(label, name, limit_ms):
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
       "BM_AhnentafelChart/pedigree_20", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, no report, screen as a pipe's transcript",
+      "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
+      "BM_AhnentafelChartInMemory/pedigree_20", 300)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("name search: the pieces of a typed surname and first name collected from 65,534 pieces, "
+      "every one a spelling of the surname (17 letters, 16 of them accented), the tree a chain",
+      "BM_NamePieces/every_piece_named", 20)
+limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
+      "BM_NamePieces/no_piece_named", 20)
 w("")
 w("## The whole program through a pipe")
 w("")
