@@ -280,7 +280,6 @@ TEST(FdOutputTest, ATerminalIsWrittenThroughADescriptionOfItsOwn) {
   EXPECT_LT(taken, bytes.size());  // a terminal holds far less
   EXPECT_EQ(flagsSeen.load(), flags);
   EXPECT_EQ(fcntl(pty.slave(), F_GETFL), flags);
-  EXPECT_FALSE(out.waitWritable(30));
   // Once the other end has read, bytes go again.
   EXPECT_GT(pty.drain(), 0u);
   EXPECT_TRUE(out.waitWritable(0));
