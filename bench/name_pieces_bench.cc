@@ -106,7 +106,7 @@ void BM_NameSearchAllSpellings(benchmark::State& state) {
     double found = 0;
     run.runPart(db.path, [&](Program& p) {
       p.roleWord = "Ancestor";
-      found = lookupIndividual(p).value_or(0);
+      found = lookupIndividual(p).value_or(-1);
     });
     if (found != db.lastRin) state.SkipWithError("the search did not find the individual");
   }

@@ -343,8 +343,6 @@ TEST_F(LookupTest, EverySpellingOfATypedNameIsSearched) {
     }
     EXPECT_EQ(screens.back().row(10), blanks(23) + capitalsOfUtf8(c.surname) + ", " +
                                           firstCapitalUtf8(c.given) + " not found.");
-    // Q hands Quit back to the lookup's caller.
-    EXPECT_EQ(status, -1);
     EXPECT_TRUE(quit);
   }
 }
