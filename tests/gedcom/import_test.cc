@@ -319,6 +319,26 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
 }
 
+// As many pieces as the links reach: 65,534, the last at link 65535, which
+// the readers take unsigned.
+TEST_F(ImportTest, PiecesUpToLink65535) {
+  std::string text = "0 HEAD\n";
+  for (int i = 1; i <= 32767; ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(i) + " /S" +
+            std::to_string(i) + "/\n";
+  }
+  text += "0 TRLR\n";
+  const Imported result = import(text);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  EXPECT_EQ(individual(32767).surnamePiece(), 65535);
+  EXPECT_EQ(person(32767).surnameText, "S32767");
+  EXPECT_EQ(person(32767).givenText1, ", G32767");
+  EXPECT_EQ(findNamedPieces(h.program, {"s32767"})[0].size(), 1);
+  EXPECT_TRUE(findNamedPieces(h.program, {"s32767"})[0].contains(65536));
+  EXPECT_EQ(findNamePiece(h.program, "S32767"), 65536);
+}
+
 TEST_F(ImportTest, PiecesAsStored) {
   const Imported result = import(gedcom({
       "0 @I1@ INDI", "1 NAME Wolfgang /Wolfeschlegelsteinhausenbergerdorff/", "1 BIRT",
