@@ -159,6 +159,17 @@ EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
+# The chart commands, from the databases' directories and from the wide
+# database's GEDCOM export, their output to /dev/null.
+timed_command "korvel ahnentafel, pedigree, 20 generations (1,048,575 entries)" \
+  "$BUILD/korvel" ahnentafel "$WORK/pedigree" 1 --generations 20
+timed_command "korvel ahnentafel, wide, 16 generations, PAF directory" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide" 1 --generations 16
+timed_command "korvel ahnentafel, wide, 16 generations, GEDCOM file" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide.ged" 1 --generations 16
+timed_command "korvel descent, deep, RIN $DEEPEST to RIN 1" \
+  "$BUILD/korvel" descent "$WORK/deep" "$DEEPEST" 1 --title "Longest line"
+
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
 # ANSWERS, reads its CPU time (user + system clock ticks) from /proc after
@@ -250,8 +261,8 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s", "pieces", "pieces found"):
+    for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
+                "file MB", "candidates", "candidates/s", "pieces", "pieces found"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -302,6 +313,19 @@ limit("name search: the pieces of a typed surname and first name collected from 
       "BM_NamePieces/every_piece_named", 20)
 limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
       "BM_NamePieces/no_piece_named", 20)
+limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
+      "index built in memory, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
+for kind in ("deep", "pedigree", "wide", "surname"):
+    limit(f"korvel descent, the longest line of the {kind} database (surname: no line, searched "
+          f"in vain)" if kind == "surname" else
+          f"korvel descent, the longest line of the {kind} database",
+          f"BM_DescentCommand/{kind}", 100)
+if "BM_AhnentafelCommand/wide_16_gedcom" in medians and "BM_AhnentafelCommand/wide_16_paf" in medians:
+    extra = ms("BM_AhnentafelCommand/wide_16_gedcom") - ms("BM_AhnentafelCommand/wide_16_paf")
+    w(f"| korvel ahnentafel from the 65,535-person GEDCOM file, more than from its PAF directory "
+      f"(wide, 16 generations: {ms('BM_AhnentafelCommand/wide_16_gedcom'):.1f} ms against "
+      f"{ms('BM_AhnentafelCommand/wide_16_paf'):.1f} ms) | {extra:.1f} ms | 500 ms | "
+      f"{'yes' if extra <= 500 else 'NO'} |")
 w("")
 w("## The whole program through a pipe")
 w("")

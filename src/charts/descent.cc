@@ -168,7 +168,7 @@ void showFailure(Chart& chart) {
 
 // The end of a chart cut short: Re-enter (the chart menu) or Quit (the
 // restart dialogue).  No closing lines reach the report copies.
-FlowStep endPrompt(Program& p) {
+DescentOutcome endPrompt(Program& p) {
   Console& c = p.console;
   p.step(step::kDescentEndPrompt);
   p.files.closeAll();
@@ -177,7 +177,7 @@ FlowStep endPrompt(Program& p) {
   c.moveToColumn(kEndPromptColumn);
   c.setColour(kNormal, 0);
   c.writePrompt({"<", "R", ">e-enter or <", "Q", ">uit ? "});
-  return c.waitChoice("RrQq") == 1 ? FlowStep::ChartMenu : FlowStep::Restart;
+  return c.waitChoice("RrQq") == 1 ? DescentOutcome::Reenter : DescentOutcome::EndQuit;
 }
 
 // After a line person without a spouse, or after the spouse's entry: the
@@ -354,12 +354,21 @@ WalkStep walkLine(Chart& chart, const PlacedEntry& start) {
 
 }  // namespace
 
-FlowStep runDescentChart(Program& p) {
-  Chart chart(p);
-  chart.ancestorRin = lookupIndividual(p);
+DescentOutcome runDescentChart(Program& p) {
+  const std::optional<double> ancestor = lookupIndividual(p);
+  if (!ancestor) return DescentOutcome::LookupQuit;
   p.console.clear();
   p.roleWord = "Descendant";
-  chart.descendantRin = lookupIndividual(p);
+  const std::optional<double> descendant = lookupIndividual(p);
+  if (!descendant) return DescentOutcome::LookupQuit;
+  return drawDescentLine(p, *ancestor, *descendant, nullptr);
+}
+
+DescentOutcome drawDescentLine(Program& p, double ancestorRin, double descendantRin,
+                               const std::string* title) {
+  Chart chart(p);
+  chart.ancestorRin = ancestorRin;
+  chart.descendantRin = descendantRin;
 
   prepare(chart);
   const std::optional<double> descendantNumber = findDescendantNumber(chart);
@@ -370,15 +379,36 @@ FlowStep runDescentChart(Program& p) {
   }
   if (!start) {
     showFailure(chart);
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
     return endPrompt(p);
   }
 
-  chooseDescentDestination(p);
-  if (walkLine(chart, *start) != WalkStep::Complete) return endPrompt(p);
+  if (title == nullptr) {
+    chooseDescentDestination(p);
+  } else {
+    // The title block of a chart sent to the disk, as the destination
+    // dialogue writes it.
+    p.destination = ReportDestination{};
+    p.destination.diskOn = true;
+    const std::string centred = centreTitle(*title);
+    writeFileLine(p, centred);
+    writeFileLine(p, " ");
+    p.console.clear();
+  }
+  if (walkLine(chart, *start) != WalkStep::Complete) {
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
+    return endPrompt(p);
+  }
   printRelationship(p, chart.generationCount, chart.firstPersonSex, chart.firstPersonName,
                     chart.lastPersonName);
   finishReport(p);
-  return FlowStep::Restart;
+  return DescentOutcome::Complete;
 }
 
 }  // namespace korvel

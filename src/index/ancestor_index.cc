@@ -26,8 +26,8 @@ bool anyByteSet(const uint8_t* bytes, int from, int to) {
   return false;
 }
 
-// Whether an individual record holds a person: any field that the charts
-// read is set (an unused record is all zeros, or blanks for the sex).
+}  // namespace
+
 bool holdsPerson(const IndividualRecord& record) {
   using R = IndividualRecord;
   const uint8_t* r = record.bytes();
@@ -37,8 +37,6 @@ bool holdsPerson(const IndividualRecord& record) {
          anyByteSet(r, R::kDeathDate, R::kDeathPlace1 + 6) ||
          anyByteSet(r, R::kOwnMarriage, R::kParentsMarriage + 2);
 }
-
-}  // namespace
 
 void encodeIndexEntry(const IndexEntry& entry, uint8_t* bytes) {
   uint64_t number;
@@ -132,10 +130,10 @@ double askBaseRin(Program& p) {
   }
 }
 
-void buildIndex(Program& p) {
-  Console& c = p.console;
+// Opens the files of a build; the new index has no name until it is
+// complete.
+void openBuild(Program& p) {
   Files& f = p.files;
-
   p.step(step::kBuildOpen);
   p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
   f.close(kIndividualsChannel);
@@ -143,32 +141,25 @@ void buildIndex(Program& p) {
   f.close(kMarriagesChannel);
   f.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
   // The new index takes the index name only when it is complete: a build
-  // cut short (a signal, a failed write, the end of the input) leaves the
-  // previous index, or none.
+  // cut short (a signal, a failed write, the end of the input) leaves no
+  // index.
   f.close(kIndexChannel);
   f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
+}
 
-  c.writeLine();
-  const float baseRin = static_cast<float>(askBaseRin(p));
-
-  p.step(step::kGenerations);
-  c.writeLine();
-  c.moveToColumn(15);
-  c.write("Enter Number of Generations ");
-  double generationBound = c.readNumber() - 1;
+// The number below which entries are expanded, for a typed number of
+// generations.
+double expandBelowFor(double generations) {
+  double generationBound = generations - 1;
   if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
-  // An entry is expanded only while its number is below this.
-  const double expandBelow = std::pow(2.0, generationBound);
+  return std::pow(2.0, generationBound);
+}
 
-  p.step(step::kStandby);
-  c.clear();
-  c.moveToColumn(30);
-  c.writeLine("***** STANDBY *****");
-  c.writeLine();
-  c.moveToColumn(30);
-  c.writeLine("Creating Index File");
-  c.placeCursor(4, 1);
-  c.screen().flush();
+// The entries, breadth first from the base, each expanded while its number
+// is below `expandBelow`; the index takes its name at the end.
+void writeEntries(Program& p, float baseRin, double expandBelow) {
+  Console& c = p.console;
+  Files& f = p.files;
   int spinner = 0;
 
   p.step(step::kFirstEntry);
@@ -229,22 +220,60 @@ void buildIndex(Program& p) {
   }
 }
 
+
+void buildIndex(Program& p) {
+  Console& c = p.console;
+  openBuild(p);
+
+  c.writeLine();
+  const float baseRin = static_cast<float>(askBaseRin(p));
+
+  p.step(step::kGenerations);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.write("Enter Number of Generations ");
+  // An entry is expanded only while its number is below this.
+  const double expandBelow = expandBelowFor(c.readNumber());
+
+  p.step(step::kStandby);
+  c.clear();
+  c.moveToColumn(30);
+  c.writeLine("***** STANDBY *****");
+  c.writeLine();
+  c.moveToColumn(30);
+  c.writeLine("Creating Index File");
+  c.placeCursor(4, 1);
+  c.screen().flush();
+  writeEntries(p, baseRin, expandBelow);
+}
+
 }  // namespace
+
+void buildAncestorIndex(Program& p, float baseRin, double generations) {
+  openBuild(p);
+  writeEntries(p, baseRin, expandBelowFor(generations));
+}
 
 void runIndexStep(Program& p) {
   Console& c = p.console;
   Files& f = p.files;
   p.step(step::kIndexExists);
   p.indexName = p.dataPathUtf8 + kIndexFileName;
+  // What a killed run left while it wrote the index or a report under a
+  // temporary name goes first.
+  for (const char* name : {kIndexFileName, kAhnentafelReportName, kDescentReportName}) {
+    f.removeLeftovers(p.dataPathUtf8 + name);
+  }
   // A missing index reads as empty; nothing is created to find that out.
   f.close(kIndividualsChannel);
   f.openRandom(kIndividualsChannel, p.indexName, 128, Access::ReadOnly);
   const int64_t length = f.length(kIndividualsChannel);
   f.close(kIndividualsChannel);
   if (length == 0) {
-    // An empty index is no index: it is replaced by the new one when that is
-    // complete, as an existing one is after Create.
+    // An empty index is no index: it is deleted (when it is there at all)
+    // and a new one built.
     p.step(step::kIndexDeleteEmpty);
+    f.remove(p.indexName);
     buildIndex(p);
     return;
   }
@@ -261,9 +290,11 @@ void runIndexStep(Program& p) {
   c.writePrompt({"Use <", "E", ">xisting Index file or <", "C", ">reate new one ?"});
   p.step(step::kIndexChoice);
   if (c.waitChoice("eECc") == 1) return;
-  // Create: the existing index is replaced by the new one when the new one
-  // is complete, not deleted before it is built.
+  // Create: the existing index is deleted before the new one is built, so
+  // that the disk needs room for one index, not two.  The new one takes the
+  // name only when it is complete: a build cut short leaves no index.
   p.step(step::kIndexDelete);
+  f.remove(p.indexName);
   buildIndex(p);
 }
 

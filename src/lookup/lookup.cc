@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "flow/main_flow.h"
 #include "run/steps.h"
 #include "paf/names.h"
 #include "paf/records.h"
@@ -239,7 +238,7 @@ bool searchAgain(Program& p) {
 
 }  // namespace
 
-double lookupIndividual(Program& p) {
+std::optional<double> lookupIndividual(Program& p) {
   p.step(step::kLookupEntry);
   p.console.clear();
   for (;;) {
@@ -259,7 +258,7 @@ double lookupIndividual(Program& p) {
     } else if (const std::optional<double> found = searchByName(p, form, highestRin)) {
       return *found;
     }
-    if (!searchAgain(p)) closeDown(p);
+    if (!searchAgain(p)) return std::nullopt;
   }
 }
 
