@@ -202,12 +202,12 @@ std::string Source::pieceText(int link) const {
 }
 
 uint16_t Source::father(double rin) const {
-  const int16_t parents = individual(rin).parentsMarriage();
+  const uint16_t parents = individual(rin).parentsMarriage();
   return parents > 0 ? marriage(parents).husbandRin() : 0;
 }
 
 uint16_t Source::mother(double rin) const {
-  const int16_t parents = individual(rin).parentsMarriage();
+  const uint16_t parents = individual(rin).parentsMarriage();
   return parents > 0 ? marriage(parents).wifeRin() : 0;
 }
 

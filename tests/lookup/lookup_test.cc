@@ -343,7 +343,7 @@ TEST_F(LookupTest, EverySpellingOfATypedNameIsSearched) {
     }
     EXPECT_EQ(screens.back().row(10), blanks(23) + capitalsOfUtf8(c.surname) + ", " +
                                           firstCapitalUtf8(c.given) + " not found.");
-    EXPECT_EQ(status, kExitNormal);
+    EXPECT_TRUE(quit);
   }
 }
 
