@@ -426,7 +426,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
     EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second)
         << link;
   }
-  // The tree is ordered by the tree form, as the described search walks it:
+  // The tree is ordered by the tree form, as the tree search (findNamePiece) walks it:
   // in order, the forms never go down, and every form of the left subtree
   // of the root is at most "NAME".
   std::vector<std::pair<std::string, int>> inOrder;
@@ -452,7 +452,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
       EXPECT_LE(inOrder[i - 1].first, inOrder[i].first) << inOrder[i].first;
     }
     EXPECT_EQ(compareTexts(inOrder[i].first, "NAME") <= 0, i < leftCount) << inOrder[i].first;
-    // The described search finds a piece of every form.
+    // The tree search finds a piece of every form.
     const std::optional<int> found = findNamePiece(h.program, inOrder[i].first);
     ASSERT_TRUE(found.has_value()) << inOrder[i].first;
     EXPECT_EQ(treeOrderForm(readPiece(h.program, *found - 1).pieceText()), inOrder[i].first);
