@@ -107,7 +107,7 @@ void BM_NameSearchAllSpellings(benchmark::State& state) {
     std::optional<double> found;
     run.runPart(db.path, [&](Program& p) {
       p.roleWord = "Ancestor";
-      found = lookupIndividual(p);
+      found = lookupIndividual(p).value_or(-1);
     });
     if (found != static_cast<double>(db.lastRin)) state.SkipWithError("the search did not find the individual");
   }

@@ -203,12 +203,12 @@ std::string Source::pieceText(int link) const {
 
 uint16_t Source::father(double rin) const {
   const uint16_t parents = individual(rin).parentsMarriage();
-  return parents > 0 ? marriage(parents).husbandRin() : 0;
+  return parents != 0 ? marriage(parents).husbandRin() : 0;
 }
 
 uint16_t Source::mother(double rin) const {
   const uint16_t parents = individual(rin).parentsMarriage();
-  return parents > 0 ? marriage(parents).wifeRin() : 0;
+  return parents != 0 ? marriage(parents).wifeRin() : 0;
 }
 
 Program& Source::program() { return run_->program; }
