@@ -166,7 +166,7 @@ class SegmentWriter {
   Page& page_;
 };
 
-std::vector<Line> linesOf(const Ancestry& a, uint64_t n, TextMeasure&) {
+std::vector<Line> linesOf(const Ancestry& a, uint64_t n) {
   const ChartPerson* p = a.at(n);
   std::vector<Line> lines;
   if (p == nullptr) return lines;
@@ -240,7 +240,7 @@ Drawing layOutFan(const Ancestry& a, Point size, const FanStyle& style, TextMeas
     }
     page.segments.push_back(s);
     if (known)
-      writer.write(static_cast<int>(page.segments.size()) - 1, linesOf(a, n, m), baseSize(g));
+      writer.write(static_cast<int>(page.segments.size()) - 1, linesOf(a, n), baseSize(g));
   }
   return d;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <deque>
 #include <unordered_map>
 
 namespace korvel::drawing {
