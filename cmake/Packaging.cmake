@@ -1,22 +1,49 @@
 # Installation as a Unix program and the Debian package.
 #
-#   cmake --install build [--prefix /usr/local]   bin/korvel, share/man/man1/korvel.1
+#   cmake --install build [--prefix /usr/local] [--strip]
+#        bin/korvel, share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz}
 #   cd build && cpack                             korvel_<version>_<arch>.deb
 #
-# The version is the one the program shows in its title (the version line
-# in src/flow/main_flow.cc), so that the two cannot differ.
+# The version is the CMake project's (CMakeLists.txt), which the program
+# shows in its title and --version, so that none of them can differ.
 include(GNUInstallDirs)
 
-install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(KORVEL_VERSION "${PROJECT_VERSION}")
 
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/flow/main_flow.cc KORVEL_VERSION_LINE
-     REGEX "kVersionLine = \"Version [0-9.]+")
-string(REGEX MATCH "Version ([0-9.]+)" _ "${KORVEL_VERSION_LINE}")
-set(KORVEL_VERSION "${CMAKE_MATCH_1}")
-if(NOT KORVEL_VERSION)
-  message(FATAL_ERROR "no version number found in src/flow/main_flow.cc")
+# The manual page as installed: doc/korvel.1 with the version and release
+# date in its title line, compressed as Debian keeps manual pages.  The
+# changelog's latest entry must name the same version.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/doc/korvel.1 ${PROJECT_SOURCE_DIR}/doc/changelog
+             ${PROJECT_SOURCE_DIR}/doc/copyright)
+file(READ ${PROJECT_SOURCE_DIR}/doc/korvel.1 KORVEL_MANPAGE)
+string(REGEX REPLACE "^\\.TH KORVEL 1 \"[^\"]*\" \"KORVEL[^\"]*\""
+       ".TH KORVEL 1 \"${KORVEL_RELEASE_DATE}\" \"KORVEL ${KORVEL_VERSION}\""
+       KORVEL_MANPAGE_VERSIONED "${KORVEL_MANPAGE}")
+if(KORVEL_MANPAGE_VERSIONED STREQUAL KORVEL_MANPAGE AND
+   NOT KORVEL_MANPAGE MATCHES "KORVEL ${KORVEL_VERSION}\"")
+  message(FATAL_ERROR "doc/korvel.1 does not begin with its .TH KORVEL 1 line")
 endif()
+file(WRITE ${CMAKE_BINARY_DIR}/korvel.1 "${KORVEL_MANPAGE_VERSIONED}")
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog KORVEL_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT KORVEL_CHANGELOG_TOP MATCHES "^korvel \\(${KORVEL_VERSION}\\) ")
+  message(FATAL_ERROR "doc/changelog's latest entry is not version ${KORVEL_VERSION}: ${KORVEL_CHANGELOG_TOP}")
+endif()
+find_program(KORVEL_GZIP gzip REQUIRED)
+foreach(pair "korvel.1;${CMAKE_BINARY_DIR}/korvel.1" "changelog;${PROJECT_SOURCE_DIR}/doc/changelog")
+  list(GET pair 0 name)
+  list(GET pair 1 source)
+  execute_process(COMMAND ${KORVEL_GZIP} -9 -n -c ${source}
+                  OUTPUT_FILE ${CMAKE_BINARY_DIR}/${name}.gz RESULT_VARIABLE gzip_status)
+  if(NOT gzip_status EQUAL 0)
+    message(FATAL_ERROR "gzip of ${source} failed")
+  endif()
+endforeach()
+
+install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)

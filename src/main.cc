@@ -20,6 +20,7 @@
 #include "flow/command_line.h"
 #include "run/failure.h"
 #include "flow/main_flow.h"
+#include "flow/settings.h"
 #include "run/program.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return runCommand(command, std::cout, std::cerr);
+  }
+  // A setting the program does not know is said before anything is shown.
+  const std::string problem =
+      settingsProblem(std::getenv("KORVEL_PRINTER"), std::getenv("KORVEL_REPORT_ENCODING"));
+  if (!problem.empty()) {
+    std::cerr << "korvel: " << problem << "\n";
+    return kExitUsage;
   }
   TerminalSession terminal;
   FdByteSource input(0);

@@ -29,8 +29,9 @@ command -v lpstat >/dev/null || need+=(cups-client)
 # pdftotext, to read back what a PDF queue made of a chart by hand.
 command -v pdftotext >/dev/null || need+=(poppler-utils)
 # The package test: dpkg-shlibdeps finds the package's dependencies, man
-# checks the manual page.  The benchmarks run a chart in tmux.
+# checks the manual page, lintian the package.  The benchmarks run a chart in tmux.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
 command -v man >/dev/null || need+=(man-db)
 command -v tmux >/dev/null || need+=(tmux)
 fi

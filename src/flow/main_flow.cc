@@ -10,7 +10,6 @@
 namespace korvel {
 
 // Second and third title lines (the second is 24 characters long).
-const char* const kVersionLine = "Version 1.0  22 Dec 2026";
 const char* const kMakerLine = "Charts from PAF 2 data files - KORVEL team";
 
 std::string smallTerminalNotice(int columns, int rows) {

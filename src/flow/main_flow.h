@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/program.h"
+#include "run/version.h"
 
 namespace korvel {
 
@@ -52,7 +53,6 @@ FlowStep restartDialogue(Program& p);
 [[noreturn]] void closeDown(Program& p);
 
 // The credit line and the title lines.
-extern const char* const kVersionLine;
 extern const char* const kMakerLine;
 
 }  // namespace korvel

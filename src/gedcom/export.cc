@@ -12,6 +12,7 @@
 #include "console/files.h"
 #include "flow/main_flow.h"
 #include "run/program.h"
+#include "run/version.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"

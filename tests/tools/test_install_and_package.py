@@ -1,12 +1,16 @@
 """The program installed as a Unix program: `cmake --install` into a
-DESTDIR puts bin/korvel and the manual page share/man/man1/korvel.1 in
-place (and nothing else), the installed program runs, the manual page is
-valid roff with its sections; CPack builds a Debian package that holds the
-same two files under /usr, with its dependencies filled in.
+DESTDIR puts bin/korvel, the compressed manual page
+share/man/man1/korvel.1.gz and share/doc/korvel/{copyright,changelog.gz} in
+place (and nothing else), the installed program runs and shows the version
+that the manual page and the package carry, the manual page is valid roff
+with its sections; CPack builds a Debian package that holds the same files
+under /usr, with its dependencies filled in, and lintian finds no error or
+warning in it.
 
 Run as: python3 test_install_and_package.py KORVEL [KORVEL_MKDB]; the build
 directory is the one that holds KORVEL."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -36,7 +40,10 @@ def files_under(root):
 
 
 def check_tree(label, root, prefix, version):
-    expected = sorted([prefix + "/bin/korvel", prefix + "/share/man/man1/korvel.1"])
+    expected = sorted([prefix + "/bin/korvel", prefix + "/share/man/man1/korvel.1.gz",
+                       prefix + "/share/doc/korvel/copyright",
+                       prefix + "/share/doc/korvel/changelog.gz"])
+
     found = files_under(root)
     if found != expected:
         fail("{}: files {} instead of {}".format(label, found, expected))
@@ -46,7 +53,15 @@ def check_tree(label, root, prefix, version):
     shown = run([program, "--version"])
     if shown != version:
         fail("{}: the installed program shows {!r}, the build's {!r}".format(label, shown, version))
-    page = os.path.join(root, prefix, "share", "man", "man1", "korvel.1")
+    page = os.path.join(root, prefix, "share", "man", "man1", "korvel.1.gz")
+    number = version.split()[3]
+    with gzip.open(page, "rt", encoding="utf-8") as f:
+        title = f.readline()
+    if '"KORVEL {}"'.format(number) not in title:
+        fail("{}: the manual page's title line {!r} is not version {}".format(label, title, number))
+    with gzip.open(os.path.join(root, prefix, "share", "doc", "korvel", "changelog.gz"), "rt") as f:
+        if not f.readline().startswith("korvel ({}) ".format(number)):
+            fail(label + ": the changelog's latest entry is not version " + number)
     if shutil.which("man"):
         env = dict(os.environ, MANWIDTH="80", LANG="C.UTF-8")
         text = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
@@ -93,6 +108,14 @@ def main():
         unpacked = os.path.join(work, "unpacked")
         run(["dpkg-deb", "-x", deb, unpacked])
         check_tree("the Debian package", unpacked, "usr", version)
+        if shutil.which("lintian") is None:
+            fail("lintian is not installed")
+        r = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True,
+                           text=True, timeout=300)
+        serious = [l for l in r.stdout.splitlines() if l[:2] in ("E:", "W:")]
+        if serious or r.returncode != 0:
+            fail("lintian on the package (status {}):\n{}{}".format(r.returncode, r.stdout,
+                                                                    r.stderr))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("ok")
