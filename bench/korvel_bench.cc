@@ -116,7 +116,7 @@ void BM_NameSearch(benchmark::State& state, SyntheticKind kind) {
     double found = 0;
     run.runPart(db.dir, [&](Program& p) {
       p.roleWord = "Ancestor";
-      found = lookupIndividual(p);
+      found = lookupIndividual(p).value_or(0);
     });
     if (found != db.db.rareRin) state.SkipWithError("the search did not find the individual");
   }

@@ -168,7 +168,7 @@ void showFailure(Chart& chart) {
 
 // The end of a chart cut short: Re-enter (the chart menu) or Quit (the
 // restart dialogue).  No closing lines reach the report copies.
-FlowStep endPrompt(Program& p) {
+DescentOutcome endPrompt(Program& p) {
   Console& c = p.console;
   p.step(step::kDescentEndPrompt);
   p.files.closeAll();
@@ -177,7 +177,7 @@ FlowStep endPrompt(Program& p) {
   c.moveToColumn(kEndPromptColumn);
   c.setColour(kNormal, 0);
   c.writePrompt({"<", "R", ">e-enter or <", "Q", ">uit ? "});
-  return c.waitChoice("RrQq") == 1 ? FlowStep::ChartMenu : FlowStep::Restart;
+  return c.waitChoice("RrQq") == 1 ? DescentOutcome::Reenter : DescentOutcome::EndQuit;
 }
 
 // After a line person without a spouse, or after the spouse's entry: the
@@ -354,12 +354,16 @@ WalkStep walkLine(Chart& chart, const PlacedEntry& start) {
 
 }  // namespace
 
-FlowStep runDescentChart(Program& p) {
+DescentOutcome runDescentChart(Program& p) {
   Chart chart(p);
-  chart.ancestorRin = lookupIndividual(p);
+  const std::optional<double> ancestor = lookupIndividual(p);
+  if (!ancestor) return DescentOutcome::LookupQuit;
+  chart.ancestorRin = *ancestor;
   p.console.clear();
   p.roleWord = "Descendant";
-  chart.descendantRin = lookupIndividual(p);
+  const std::optional<double> descendant = lookupIndividual(p);
+  if (!descendant) return DescentOutcome::LookupQuit;
+  chart.descendantRin = *descendant;
 
   prepare(chart);
   const std::optional<double> descendantNumber = findDescendantNumber(chart);
@@ -378,7 +382,7 @@ FlowStep runDescentChart(Program& p) {
   printRelationship(p, chart.generationCount, chart.firstPersonSex, chart.firstPersonName,
                     chart.lastPersonName);
   finishReport(p);
-  return FlowStep::Restart;
+  return DescentOutcome::Complete;
 }
 
 }  // namespace korvel

@@ -3,15 +3,20 @@
 // spouse and marriage, ending with the relationship sentence.
 #pragma once
 
-#include "flow/main_flow.h"
 #include "run/program.h"
 
 namespace korvel {
 
+// How a descent-line chart in the dialogue ended.
+enum class DescentOutcome {
+  Complete,    // the chart and its report closing: the restart dialogue follows
+  Reenter,     // R at the end prompt of a chart cut short: the chart menu
+  EndQuit,     // Q at that end prompt: the restart dialogue
+  LookupQuit,  // Quit on the lookup screen: the program ends (the close-down)
+};
+
 // Runs the chart from the choice of the ancestor (p.roleWord is "Ancestor")
-// to its end.  Returns FlowStep::Restart after a complete chart or Q at the
-// end prompt, FlowStep::ChartMenu after R at the end prompt.  Quit on the
-// lookup screen ends the program.
-FlowStep runDescentChart(Program& p);
+// to its end.
+DescentOutcome runDescentChart(Program& p);
 
 }  // namespace korvel

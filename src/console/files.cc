@@ -46,6 +46,52 @@ int codeForErrno(int err) {
 
 }  // namespace
 
+std::string MemoryVolume::key(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  std::string k = slash == std::string::npos ? "./" + name : name;
+  const size_t baseStart = slash == std::string::npos ? 2 : slash + 1;
+  for (size_t i = baseStart; i < k.size(); ++i) {
+    if (k[i] >= 'A' && k[i] <= 'Z') k[i] = static_cast<char>(k[i] - 'A' + 'a');
+  }
+  return k;
+}
+
+void MemoryVolume::put(const std::string& name, Bytes bytes) {
+  putShared(name, std::make_shared<Bytes>(std::move(bytes)));
+}
+
+void MemoryVolume::put(const std::string& name, std::string_view bytes) {
+  put(name, Bytes(bytes.begin(), bytes.end()));
+}
+
+void MemoryVolume::putShared(const std::string& name, std::shared_ptr<Bytes> bytes) {
+  files_[key(name)] = Entry{name, std::move(bytes)};
+}
+
+const MemoryVolume::Bytes* MemoryVolume::find(const std::string& name) const {
+  const auto it = files_.find(key(name));
+  return it == files_.end() ? nullptr : it->second.bytes.get();
+}
+
+std::shared_ptr<MemoryVolume::Bytes> MemoryVolume::share(const std::string& name) const {
+  const auto it = files_.find(key(name));
+  return it == files_.end() ? nullptr : it->second.bytes;
+}
+
+std::string MemoryVolume::text(const std::string& name) const {
+  const Bytes* bytes = find(name);
+  return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+bool MemoryVolume::remove(const std::string& name) { return files_.erase(key(name)) != 0; }
+
+std::vector<std::string> MemoryVolume::names() const {
+  std::vector<std::string> all;
+  for (const auto& [k, entry] : files_) all.push_back(entry.name);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 struct Files::Channel {
   enum class Kind { Closed, Random, Output };
 
@@ -64,6 +110,9 @@ struct Files::Channel {
   int64_t writeStart = 0;
   std::vector<uint8_t> writeBuffer;
   std::string output;
+  // The file's bytes when the channel works on a memory volume (fd is -1
+  // then, and nothing is buffered).
+  std::shared_ptr<std::vector<uint8_t>> memory;
   // A replacement file: the name it is to take, and the temporary name it
   // has meanwhile (empty when it has none).
   bool replacement = false;
@@ -71,8 +120,14 @@ struct Files::Channel {
   std::string temporaryName;
 };
 
-Files::Files(FaultReporter& reporter) : reporter_(reporter) {
+Files::Files(FaultReporter& reporter, MemoryVolume* volume)
+    : reporter_(reporter), volume_(volume) {
   for (int i = 0; i < kChannels; ++i) channels_.push_back(std::make_unique<Channel>());
+}
+
+void Files::useVolume(MemoryVolume* volume) {
+  closeAllQuietly();
+  volume_ = volume;
 }
 
 Files::~Files() {
@@ -109,6 +164,7 @@ void Files::discard(Channel& ch) {
   if (ch.fd >= 0) ::close(ch.fd);
   if (ch.replacement && !ch.temporaryName.empty()) ::unlink(ch.temporaryName.c_str());
   ch.fd = -1;
+  ch.memory.reset();
   ch.kind = Channel::Kind::Closed;
   ch.blocks.clear();
   ch.writeBuffer.clear();
@@ -116,6 +172,19 @@ void Files::discard(Channel& ch) {
   ch.replacement = false;
   ch.target.clear();
   ch.temporaryName.clear();
+}
+
+void Files::openMemory(Channel& ch, std::shared_ptr<std::vector<uint8_t>> bytes,
+                       int recordLength) {
+  ch.kind = Channel::Kind::Random;
+  ch.fd = -1;
+  ch.memory = std::move(bytes);
+  ch.recordLength = std::max(recordLength, 1);
+  ch.diskSize = 0;
+  ch.record.assign(static_cast<size_t>(ch.recordLength), 0);
+  ch.blocks.clear();
+  ch.writeStart = 0;
+  ch.writeBuffer.clear();
 }
 
 Files::Channel& Files::channel(int number) {
@@ -214,6 +283,20 @@ void Files::openRandom(int number, const std::string& name, int recordLength, Ac
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
+  if (volume_ != nullptr) {
+    if (splitName(name).base.empty()) {
+      failFromErrno(ENOENT);
+      return;
+    }
+    std::shared_ptr<std::vector<uint8_t>> bytes = volume_->share(name);
+    if (bytes == nullptr) {
+      // A missing file reads as empty; only ReadWrite creates it.
+      bytes = std::make_shared<std::vector<uint8_t>>();
+      if (access == Access::ReadWrite) volume_->putShared(name, bytes);
+    }
+    openMemory(ch, std::move(bytes), recordLength);
+    return;
+  }
   const std::string path = resolve(name);
   int fd = -1;
   bool missing = false;
@@ -248,6 +331,12 @@ void Files::openReplacement(int number, const std::string& name, int recordLengt
   const SplitName split = splitName(name);
   if (split.base.empty()) {
     failFromErrno(ENOENT);
+    return;
+  }
+  if (volume_ != nullptr) {
+    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), recordLength);
+    ch.replacement = true;
+    ch.target = name;
     return;
   }
   std::string temporaryName;
@@ -303,6 +392,11 @@ void Files::commit(int number) {
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Random || !ch.replacement) {
     close(number);
+    return;
+  }
+  if (ch.memory != nullptr) {
+    volume_->putShared(ch.target, ch.memory);
+    discard(ch);
     return;
   }
   int err = 0;
@@ -397,6 +491,21 @@ const uint8_t* Files::readRecord(int number, double recordNumber) {
     fail(kBadRecordNumber);
     return ch.record.data();
   }
+  if (ch.memory != nullptr) {
+    const int64_t L = ch.recordLength;
+    const int64_t start = (n - 1) * L;
+    const int64_t size = static_cast<int64_t>(ch.memory->size());
+    // Copied, so that the record stays as read whatever is written next.
+    if (start + L <= size) {
+      std::memcpy(ch.record.data(), ch.memory->data() + start, static_cast<size_t>(L));
+      return ch.record.data();
+    }
+    std::fill(ch.record.begin(), ch.record.end(), 0);
+    if (start < size) {
+      std::memcpy(ch.record.data(), ch.memory->data() + start, static_cast<size_t>(size - start));
+    }
+    return ch.record.data();
+  }
   {
     // The usual case: the whole record lies in one cached block of the file
     // and nothing written is waiting for it.
@@ -472,6 +581,12 @@ void Files::writeRecord(int number, double recordNumber, const uint8_t* bytes) {
   const int64_t n = static_cast<int64_t>(std::nearbyint(recordNumber));
   const int64_t L = ch.recordLength;
   const int64_t start = (n - 1) * L;
+  if (ch.memory != nullptr) {
+    std::vector<uint8_t>& m = *ch.memory;
+    if (static_cast<int64_t>(m.size()) < start + L) m.resize(static_cast<size_t>(start + L), 0);
+    std::memcpy(m.data() + start, bytes, static_cast<size_t>(L));
+    return;
+  }
   const bool appends = !ch.writeBuffer.empty() &&
                        start == ch.writeStart + static_cast<int64_t>(ch.writeBuffer.size()) &&
                        ch.writeBuffer.size() + static_cast<size_t>(L) <= kWriteBufferSize;
@@ -494,6 +609,7 @@ int64_t Files::length(int number) {
     fail(kBadFileNumber);
     return 0;
   }
+  if (ch.memory != nullptr) return static_cast<int64_t>(ch.memory->size());
   if (ch.kind == Channel::Kind::Output) {
     return ch.diskSize + static_cast<int64_t>(ch.output.size());
   }
@@ -511,6 +627,17 @@ void Files::openOutput(int number, const std::string& name) {
   // be removed (a directory that may not be changed), an existing file is
   // written over, but never through a symbolic link.
   const SplitName split = splitName(name);
+  if (volume_ != nullptr) {
+    if (split.base.empty()) {
+      failFromErrno(ENOENT);
+      return;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    volume_->putShared(name, bytes);
+    openMemory(ch, std::move(bytes), 1);
+    ch.kind = Channel::Kind::Output;
+    return;
+  }
   std::vector<std::string> variants;
   if (!split.base.empty() && caseVariants(split.dir, split.base, variants)) {
     for (const std::string& v : variants) ::unlink((split.dir + v).c_str());
@@ -560,6 +687,11 @@ void Files::writeText(int number, std::string_view bytes, std::string_view more)
     fail(kBadFileNumber);
     return;
   }
+  if (ch.memory != nullptr) {
+    ch.memory->insert(ch.memory->end(), bytes.begin(), bytes.end());
+    ch.memory->insert(ch.memory->end(), more.begin(), more.end());
+    return;
+  }
   ch.output.append(bytes);
   ch.output.append(more);
   if (ch.output.size() >= kOutputBufferSize) {
@@ -600,6 +732,10 @@ void Files::remove(const std::string& name) {
   std::vector<std::string> variants;
   if (split.base.empty()) {
     failFromErrno(ENOENT);
+    return;
+  }
+  if (volume_ != nullptr) {
+    volume_->remove(name);
     return;
   }
   if (!caseVariants(split.dir, split.base, variants)) {

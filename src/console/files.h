@@ -35,9 +35,14 @@
 // earlier records while appending new ones costs a system call per block, not
 // per record.  The two are kept coherent: a read sees every record written
 // before it.
+//
+// A Files object may work on a MemoryVolume instead of the disk (see below):
+// then every channel opens, reads, writes, replaces, commits and removes the
+// volume's files, and nothing at all reaches the file system.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,14 +54,64 @@ namespace korvel {
 
 enum class Access { ReadOnly, ReadWrite };
 
+// Files held in memory, for runs that must leave the disk as it is (a chart
+// of a database read from a directory, or imported from a GEDCOM file, that
+// writes no index and no report).  A file is a name and its bytes.  Names
+// are matched as on disk: the directory part exactly (a bare name is in
+// "./"), the last component without regard to ASCII case; one name stands
+// for one file, and putting a file under a name in another case replaces it
+// (the new spelling is kept).  Any directory is taken to exist.
+//
+// A channel that has a file open keeps its bytes even when the volume
+// removes or replaces the file, as an open file on disk does.  The volume
+// must outlive the Files object that uses it; it is not safe to share
+// between threads.
+class MemoryVolume {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  // Adds the file `name`, replacing any file of that name in any case.
+  void put(const std::string& name, Bytes bytes);
+  void put(const std::string& name, std::string_view bytes);
+  // The bytes of the file `name`, or nullptr when there is none.  Valid
+  // until the volume's next change of that name.
+  const Bytes* find(const std::string& name) const;
+  // The file's bytes as text; empty when there is none.
+  std::string text(const std::string& name) const;
+  bool contains(const std::string& name) const { return find(name) != nullptr; }
+  // Removes the file `name` (in any case); false when there was none.
+  bool remove(const std::string& name);
+  // The names of every file, as they were put, sorted.
+  std::vector<std::string> names() const;
+
+  // For Files: the shared bytes of the file `name` (null when none), and
+  // putting shared bytes under a name.
+  std::shared_ptr<Bytes> share(const std::string& name) const;
+  void putShared(const std::string& name, std::shared_ptr<Bytes> bytes);
+
+ private:
+  struct Entry {
+    std::string name;
+    std::shared_ptr<Bytes> bytes;
+  };
+  static std::string key(const std::string& name);
+  std::map<std::string, Entry> files_;
+};
+
 class Files {
  public:
   static constexpr int kChannels = 5;
   // The largest record number that can be addressed.
   static constexpr double kMaxRecordNumber = 2147483647.0;
 
-  explicit Files(FaultReporter& reporter);
+  // With a volume, every channel works on its files and never on the disk.
+  explicit Files(FaultReporter& reporter, MemoryVolume* volume = nullptr);
   ~Files();
+  // Works on `volume` from now on (nullptr: the disk again).  Every channel
+  // is closed first, quietly, as by closeAllQuietly.
+  void useVolume(MemoryVolume* volume);
+  MemoryVolume* volume() const { return volume_; }
+
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
 
@@ -117,8 +172,8 @@ class Files {
   // failure; a directory that cannot be read is.
   void remove(const std::string& name);
 
-  // The path that `name` stands for: the existing file whose last component
-  // matches ignoring case, or `name` itself.
+  // The path that `name` stands for on disk: the existing file whose last
+  // component matches ignoring case, or `name` itself.
   static std::string resolve(const std::string& name);
 
   struct Channel;
@@ -130,8 +185,12 @@ class Files {
   // Closes the channel without writing anything more; a replacement file
   // that was not committed is discarded.
   static void discard(Channel& ch);
+  // Opens `ch` on bytes of the memory volume.
+  static void openMemory(Channel& ch, std::shared_ptr<std::vector<uint8_t>> bytes,
+                         int recordLength);
 
   FaultReporter& reporter_;
+  MemoryVolume* volume_ = nullptr;
   std::vector<std::unique_ptr<Channel>> channels_;
   uint64_t faults_ = 0;
 };

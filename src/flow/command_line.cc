@@ -1,14 +1,45 @@
 #include "flow/command_line.h"
 
-#include "flow/main_flow.h"
+#include <algorithm>
+#include <iostream>
+
+#include "run/version.h"
 
 namespace korvel {
 
-const char* const kUsageText =
-    "usage: korvel\n"
-    "       korvel export DATADIR [FILE]\n"
-    "       korvel import [--force] FILE DATADIR\n"
-    "       korvel --help | --version\n";
+namespace {
+
+std::string usageLines() {
+  std::string text =
+      "usage: korvel\n"
+      "       korvel export DATADIR [FILE]\n"
+      "       korvel import [--force] FILE DATADIR\n";
+  for (const commands::CommandSpec& spec : commands::commandTable()) {
+    text += "       ";
+    text += spec.usage;
+    text += "\n";
+  }
+  text += "       korvel --help | --version | COMMAND --help\n";
+  return text;
+}
+
+// The commands of the table in the help: name, then the summary from
+// column 33.
+std::string commandSummaries() {
+  std::string text;
+  for (const commands::CommandSpec& spec : commands::commandTable()) {
+    std::string line = "  " + std::string(spec.name);
+    line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
+    text += line;
+    text += spec.summary;
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::string kUsageText = usageLines();
 
 std::string helpText() {
   return std::string(
@@ -25,15 +56,21 @@ std::string helpText() {
          "                                is left out or \"-\"\n"
          "  import [--force] FILE DATADIR write a new PAF 2 database into DATADIR from the\n"
          "                                GEDCOM file FILE (\"-\": standard input); an\n"
-         "                                existing database is replaced only with --force\n"
+         "                                existing database is replaced only with --force\n" +
+         commandSummaries() +
+         "\n"
+         "The charts and searches read a SOURCE and name a PERSON (korvel COMMAND --help\n"
+         "tells more):\n" +
+         commands::kSourceAndPersonHelp +
          "\n"
          "Options:\n"
          "  -h, --help     show this text and exit\n"
          "  --version      show the version and exit\n"
          "  --             end of options (for a FILE that begins with \"-\")\n"
          "\n"
-         "Exit status: 0 done; 1 the command failed, or Abort after a failure in the\n"
-         "dialogues; 2 a wrong command line, or the end of the input in the dialogues;\n"
+         "Exit status: 0 done; 1 the command failed or found nothing (no such person,\n"
+         "no line), or Abort after a failure in the dialogues; 2 a wrong command line,\n"
+         "a name that gives several people, or the end of the input in the dialogues;\n"
          "128 + n after signal n.  See korvel(1).\n";
 }
 
@@ -108,11 +145,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     c.importOptions.force = force;
     return c;
   }
+  if (const commands::CommandSpec* spec = commands::findCommand(first)) {
+    c.kind = CommandLine::Kind::Command;
+    c.command = spec;
+    c.commandArguments.assign(arguments.begin() + 1, arguments.end());
+    return c;
+  }
   if (first.size() > 1 && first[0] == '-') return wrong("unknown option '" + first + "'");
   return wrong("unknown command '" + first + "'");
 }
 
 int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages) {
+  return runCommand(command, standardOutput, messages, std::cin);
+}
+
+int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages,
+               std::istream& standardInput) {
   switch (command.kind) {
     case CommandLine::Kind::Help:
       standardOutput << helpText();
@@ -126,6 +174,10 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return gedcom::runExport(command.exportOptions, standardOutput, messages);
     case CommandLine::Kind::Import:
       return gedcom::runImport(command.importOptions, messages);
+    case CommandLine::Kind::Command: {
+      commands::CommandIo io{standardInput, standardOutput, messages};
+      return command.command->run(command.commandArguments, io);
+    }
     case CommandLine::Kind::Wrong:
     case CommandLine::Kind::Interactive:
       break;

@@ -5,12 +5,10 @@
 #include "console/ending.h"
 #include "run/failure.h"
 #include "run/steps.h"
+#include "run/version.h"
 #include "index/ancestor_index.h"
 
 namespace korvel {
-
-// Second and third title lines (the second is 24 characters long).
-const char* const kMakerLine = "Charts from PAF 2 data files - KORVEL team";
 
 std::string smallTerminalNotice(int columns, int rows) {
   if (columns >= Screen::kColumns && rows >= Screen::kDefaultRows) return {};
@@ -114,7 +112,18 @@ FlowStep chartMenu(Program& p) {
       p.step(step::kMenuDescent);
       c.clear();
       p.roleWord = "Ancestor";
-      return runDescentChart(p);
+      switch (runDescentChart(p)) {
+        case DescentOutcome::Reenter:
+          return FlowStep::ChartMenu;
+        case DescentOutcome::LookupQuit:
+          // Quit on the lookup screen ends the program at once: no restart
+          // dialogue, so the index file is not touched.
+          closeDown(p);
+        case DescentOutcome::Complete:
+        case DescentOutcome::EndQuit:
+          break;
+      }
+      return FlowStep::Restart;
     case 2:
       runAhnentafelChart(p);
       return FlowStep::Restart;

@@ -10,7 +10,6 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
-#include "flow/main_flow.h"
 #include "run/program.h"
 #include "run/version.h"
 #include "gedcom/writer.h"

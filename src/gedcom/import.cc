@@ -223,6 +223,7 @@ class Importer {
   int individualCount() const { return individualCount_; }
   int marriageCount() const { return marriageCount_; }
   bool numbersKept() const { return keptRins_; }
+  std::vector<std::string> individualIds() const;
 
  private:
   void number();
@@ -330,6 +331,16 @@ void Importer::number() {
   }
   individualCount_ = static_cast<int>(individualNodes_.size());
   marriageCount_ = static_cast<int>(familyNodes_.size());
+}
+
+std::vector<std::string> Importer::individualIds() const {
+  std::vector<std::string> ids(individuals_.size());
+  for (int node : individualNodes_) {
+    const std::string_view id = r_.node(node).xref;
+    const int rin = rinOf_.find(id);
+    if (rin > 0 && static_cast<size_t>(rin) <= ids.size()) ids[rin - 1] = std::string(id);
+  }
+  return ids;
 }
 
 int Importer::piece(std::string_view utf8) {
@@ -704,6 +715,7 @@ ImportedDatabase importGedcom(std::string bytes) {
   out.marriageCount = importer.marriageCount();
   out.charset = charsetName(decoded.charset);
   out.numbersKept = importer.numbersKept();
+  out.individualIds = importer.individualIds();
   std::ostringstream summary;
   importer.writeSummary(summary);
   out.summary = summary.str();

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::gedcom {
 
@@ -22,6 +23,9 @@ struct ImportedDatabase {
   int marriageCount = 0;
   std::string charset;       // the character set the file was read in
   bool numbersKept = false;  // RINs and MRINs are the numbers of the ids
+  // The id of each RIN's individual, without the "@"s: [rin - 1] ("I0044");
+  // empty for a RIN that no individual of the file was given.
+  std::vector<std::string> individualIds;
   std::string summary;       // what PAF 2 could not hold, one line each
 };
 

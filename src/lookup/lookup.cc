@@ -10,7 +10,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "flow/main_flow.h"
 #include "run/steps.h"
 #include "paf/names.h"
 #include "paf/records.h"
@@ -245,7 +244,7 @@ bool searchAgain(Program& p) {
 
 }  // namespace
 
-double lookupIndividual(Program& p) {
+std::optional<double> lookupIndividual(Program& p) {
   p.step(step::kLookupEntry);
   p.console.clear();
   for (;;) {
@@ -265,7 +264,7 @@ double lookupIndividual(Program& p) {
     } else if (const std::optional<double> found = searchByName(p, form, highestRin)) {
       return *found;
     }
-    if (!searchAgain(p)) closeDown(p);
+    if (!searchAgain(p)) return std::nullopt;
   }
 }
 

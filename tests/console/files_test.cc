@@ -148,5 +148,90 @@ TEST(FilesTest, RemoveDeletesEveryCaseOfTheNameAndAMissingOneIsNoFailure) {
   EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{{kPathNotFound, ENOENT}}));
 }
 
+// A Files object on a memory volume: every kind of channel works on the
+// volume's files by name, as on disk, and the directory the names point
+// into stays empty.
+TEST(FilesTest, MemoryVolumeTakesEveryChannelAndNothingReachesTheDisk) {
+  TempDir dir;
+  MemoryVolume volume;
+  volume.put(dir.file("INDIV2.DAT"), std::string_view("ABCDEFGH"));
+  Recorder recorder;
+  Files files(recorder, &volume);
+
+  // Read-only: the name matched without regard to case; a record partly or
+  // wholly past the end reads as the bytes there and zeros.
+  files.openRandom(1, dir.file("indiv2.dat"), 3, Access::ReadOnly);
+  EXPECT_EQ(files.length(1), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(1, 2)), 3), "DEF");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(1, 3)), 3),
+            std::string("GH\0", 3));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(1, 9)), 3),
+            std::string(3, '\0'));
+  files.close(1);
+
+  // A missing file opened read-only is empty and is not created.
+  files.openRandom(2, dir.file("MARR2.DAT"), 28, Access::ReadOnly);
+  EXPECT_EQ(files.length(2), 0);
+  files.close(2);
+  EXPECT_FALSE(volume.contains(dir.file("MARR2.DAT")));
+
+  // Read-write creates the file and writes records in place.
+  files.openRandom(3, dir.file("scratch"), 4, Access::ReadWrite);
+  files.writeRecord(3, 2, kRecord);
+  EXPECT_EQ(files.length(3), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(3, 2)), 4), "NEW!");
+  files.close(3);
+  EXPECT_EQ(volume.text(dir.file("SCRATCH")), std::string("\0\0\0\0NEW!", 8));
+
+  // A replacement takes its name only when committed; closed otherwise, it
+  // leaves the old file.
+  volume.put(dir.file("KORVEL.IDX"), std::string_view("OLD."));
+  files.openReplacement(4, dir.file("korvel.idx"), 4);
+  files.writeRecord(4, 1, kRecord);
+  EXPECT_EQ(volume.text(dir.file("korvel.idx")), "OLD.");
+  files.close(4);
+  EXPECT_EQ(volume.text(dir.file("korvel.idx")), "OLD.");
+  files.openReplacement(4, dir.file("korvel.idx"), 4);
+  files.writeRecord(4, 1, kRecord);
+  files.writeRecord(4, 2, kRecord);
+  files.commit(4);
+  EXPECT_EQ(volume.text(dir.file("KORVEL.IDX")), "NEW!NEW!");
+
+  // An output file; removal in any case.
+  files.openOutput(5, dir.file("AHNENTAF.TXT"));
+  files.writeText(5, "line", "\r\n");
+  EXPECT_EQ(files.length(5), 6);
+  files.close(5);
+  EXPECT_EQ(volume.text(dir.file("ahnentaf.txt")), "line\r\n");
+  files.remove(dir.file("Scratch"));
+
+  EXPECT_EQ(volume.names(), (std::vector<std::string>{dir.file("AHNENTAF.TXT"), dir.file("INDIV2.DAT"),
+                                                      dir.file("korvel.idx")}));
+  EXPECT_TRUE(recorder.faults.empty());
+  EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(FilesTest, MemoryVolumeFileStaysWithTheChannelThatHasItOpen) {
+  // As an open file on disk: removing or replacing the name does not change
+  // what the channel reads.
+  MemoryVolume volume;
+  volume.put("data/idx", std::string_view("OLD."));
+  Recorder recorder;
+  Files files(recorder, &volume);
+  files.openRandom(4, "data/IDX", 4, Access::ReadOnly);
+  volume.put("data/Idx", std::string_view("NEW!"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(4, 1)), 4), "OLD.");
+  files.remove("data/idx");
+  EXPECT_EQ(files.length(4), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(4, 1)), 4), "OLD.");
+  files.close(4);
+  EXPECT_TRUE(volume.names().empty());
+  // Names without a directory are in "./"; no name at all is a failure.
+  volume.put("x", std::string_view("1"));
+  EXPECT_TRUE(volume.contains("./X"));
+  files.openRandom(1, "", 4, Access::ReadOnly);
+  EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{{kPathNotFound, ENOENT}}));
+}
+
 }  // namespace
 }  // namespace korvel::test

@@ -33,6 +33,20 @@ TEST(MenuTest, QuitAtTheMenuKeepsTheIndex) {
   EXPECT_TRUE(dir.exists("korvel.idx"));
 }
 
+TEST(MenuTest, QuitOnTheLookupScreenEndsTheProgramAndKeepsTheIndex) {
+  TempDir dir;
+  writeMinimalDatabase(dir);
+  Harness h;
+  // Index of RIN 1, D, a surname that is not there, Quit at search again.
+  h.line(dir.path()).line("").line("1").key("d").line("").line("nobody").line("").key("q");
+  EXPECT_EQ(h.run(), kExitNormal);
+  // No restart dialogue and no Keep/Erase question follow.
+  EXPECT_EQ(h.screenText().find("Do you wish"), std::string::npos) << h.screenText();
+  EXPECT_EQ(h.row(14), std::string(19, ' ') + "Press <S>earch again or <Q>uit.");
+  for (int channel = 1; channel <= 5; ++channel) EXPECT_FALSE(h.files.isOpen(channel));
+  EXPECT_TRUE(dir.exists("korvel.idx"));
+}
+
 TEST(MenuTest, RestartDialogueShowsItsChoicesAgainForAnUnlistedKey) {
   TempDir dir;
   Harness h;

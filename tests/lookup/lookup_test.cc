@@ -54,7 +54,11 @@ class LookupTest : public ::testing::Test {
     useDataPath(h->program, dir);
     h->program.roleWord = role;
     ScreenScript script(*h, std::move(answers));
-    status = h->runPart([this](Program& p) { found = lookupIndividual(p); });
+    status = h->runPart([this](Program& p) { 
+      const std::optional<double> rin = lookupIndividual(p);
+      quit = !rin;
+      found = rin.value_or(-1);
+    });
     return script.snapshots;
   }
 
@@ -62,6 +66,7 @@ class LookupTest : public ::testing::Test {
   void fresh() {
     h = std::make_unique<Harness>();
     found = -1;
+    quit = false;
     status = 0;
   }
 
@@ -69,6 +74,7 @@ class LookupTest : public ::testing::Test {
   std::unique_ptr<Harness> h = std::make_unique<Harness>();
   PafBuilder db;
   double found = -1;
+  bool quit = false;
   int status = 0;
 };
 
@@ -353,17 +359,18 @@ TEST_F(LookupTest, NoInRinModeLeadsStraightToSearchAgain) {
   EXPECT_EQ(found, 3);
 }
 
-TEST_F(LookupTest, QuitAtSearchAgainEndsTheProgram) {
-  for (const std::string quit : {"q", "Q"}) {
+TEST_F(LookupTest, QuitAtSearchAgainYieldsQuitAtOnce) {
+  for (const std::string key : {"q", "Q"}) {
     fresh();
-    const auto screens = run({"\r", "nobody\r", "\r", "x", quit});
-    EXPECT_EQ(status, kExitNormal);
+    const auto screens = run({"\r", "nobody\r", "\r", "x", key});
+    // The lookup itself ends nothing: it hands Quit back to its caller.
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(quit);
     EXPECT_EQ(found, -1);
     // Nothing more is asked: the screen is left as it was.
     ASSERT_EQ(screens.size(), 5u);
     EXPECT_EQ(screens[4].row(14), kSearchAgain);
     EXPECT_EQ(screens[4].row(16), "");
-    for (int channel = 1; channel <= 4; ++channel) EXPECT_FALSE(h->files.isOpen(channel));
   }
 }
 
