@@ -1,5 +1,8 @@
 #include "commands/commands.h"
 
+#include "commands/find.h"
+#include "commands/relationship.h"
+
 namespace korvel::commands {
 
 const char* const kSourceAndPersonHelp =
@@ -14,7 +17,11 @@ const char* const kCommandExitHelp =
     "why); 2 a wrong command line, or a name that gives several people.\n";
 
 const std::vector<CommandSpec>& commandTable() {
-  static const std::vector<CommandSpec> table = {};
+  static const std::vector<CommandSpec> table = {
+      {"find", kFindUsage, kFindSummary, kFindHelp, runFind},
+      {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,
+       runRelationship},
+  };
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "commands/find.h"
 #include "run/version.h"
 
 namespace korvel {
@@ -176,6 +177,7 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return gedcom::runImport(command.importOptions, messages);
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
+      commands::installFindNameSearch();
       return command.command->run(command.commandArguments, io);
     }
     case CommandLine::Kind::Wrong:

@@ -1,0 +1,166 @@
+#include "commands/relationship.h"
+
+#include <memory>
+
+#include "commands/commands.h"
+#include "commands/person.h"
+#include "commands/source.h"
+#include "console/cp437.h"
+
+namespace korvel::commands {
+
+const char* const kRelationshipUsage = "korvel relationship SOURCE PERSON1 PERSON2 [--format tsv]";
+const char* const kRelationshipSummary =
+    "how two people are related by blood";
+const char* const kRelationshipHelp =
+    "How PERSON1 is related by blood to PERSON2: their nearest common\n"
+    "ancestors (a couple counts once; one common ancestor alone makes half\n"
+    "relatives), the generations from each of them up to those ancestors, and\n"
+    "the English term by the sexes stored: father, grandmother,\n"
+    "great-grandfather, 2nd great-grandmother ..., son, brother, half-sister,\n"
+    "aunt, great-uncle, nephew, first/second/... cousin once/twice/N times\n"
+    "removed.\n"
+    "\n"
+    "The first line is the sentence (\"Ann HARROW is the first cousin once\n"
+    "removed of Thomas Edward HARROW\"), then the common ancestors and the two\n"
+    "lines down from them, each as a descent-line chart.  When the two are\n"
+    "related in more than one way, each further relation follows (\"is also\n"
+    "the ...\").  The same person given twice is \"the same person\".\n"
+    "\n"
+    "Options:\n"
+    "  --format tsv   for each nearest common ancestor (or couple), one line\n"
+    "                 of tab-separated fields: the ancestors' RINs (\"+\" joins\n"
+    "                 a couple), the generations from PERSON1 up to them,\n"
+    "                 from PERSON2, and the term\n"
+    "\n"
+    "Examples:\n"
+    "  korvel relationship sample 1 30\n"
+    "  korvel relationship tree.ged @I0044@ 'ann harrow' --format tsv\n"
+    "\n"
+    "Exit status: 0 related (or the same person), 1 not related by blood, a\n"
+    "PERSON not found or SOURCE unreadable, 2 a wrong command line or a name\n"
+    "that gives several people.\n";
+
+namespace {
+
+// The given-name text of the charts without its lead (", " or " ").
+std::string givenName(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ',' || text[start] == ' ')) ++start;
+  return text.substr(start);
+}
+
+std::string ancestorsField(const CommonAncestry& ancestry) {
+  std::string field;
+  for (uint32_t rin : ancestry.ancestors) {
+    if (!field.empty()) field += '+';
+    field += std::to_string(rin);
+  }
+  return field;
+}
+
+}  // namespace
+
+ParentTable parentTableOf(const Source& source) {
+  ParentTable parents(static_cast<size_t>(source.lastRin()) + 1);
+  for (int rin = 1; rin <= source.lastRin(); ++rin) {
+    parents[rin].father = source.father(rin);
+    parents[rin].mother = source.mother(rin);
+  }
+  return parents;
+}
+
+std::string sentenceName(Source& source, int rin) {
+  const PersonFields f = source.fields(rin);
+  std::string name;
+  for (const std::string& given : {givenName(f.givenText1), givenName(f.givenText2)}) {
+    if (given.empty()) continue;
+    name += given;
+    name += ' ';
+  }
+  name += f.surnameText;
+  return cp437ToUtf8(name);
+}
+
+int runRelationship(const std::vector<std::string>& arguments, CommandIo& io) {
+  Arguments args;
+  if (!args.parse(arguments, {"format"}, {})) {
+    return usageError(io, args.error(), kRelationshipUsage);
+  }
+  if (args.help()) {
+    io.out << "usage: " << kRelationshipUsage << "\n\n"
+           << kRelationshipHelp << "\n"
+           << kSourceAndPersonHelp;
+    io.out.flush();
+    return io.out ? kExitDone : kExitFailed;
+  }
+  const std::string format = args.value("format").value_or("text");
+  if (format != "text" && format != "tsv") {
+    return usageError(io, "unknown format '" + format + "' (tsv or text)", kRelationshipUsage);
+  }
+  const bool tsv = format == "tsv";
+  const std::vector<std::string>& words = args.words();
+  if (words.size() != 3) {
+    return usageError(io, "relationship takes SOURCE, PERSON1 and PERSON2", kRelationshipUsage);
+  }
+  std::unique_ptr<Source> source;
+  try {
+    source = Source::open(words[0], io.in);
+  } catch (const SourceError& e) {
+    return fail(io, e.what(), kExitFailed);
+  }
+  std::ostream& out = io.out;
+  try {
+    const ResolvedPerson first = resolvePerson(*source, words[1], io.messages, words[0]);
+    if (first.outcome != ResolvedPerson::Outcome::kFound) return exitStatusOf(first);
+    const ResolvedPerson second = resolvePerson(*source, words[2], io.messages, words[0]);
+    if (second.outcome != ResolvedPerson::Outcome::kFound) return exitStatusOf(second);
+    const std::string name1 = sentenceName(*source, first.rin);
+    const std::string name2 = sentenceName(*source, second.rin);
+    const uint8_t sex1 = source->individual(first.rin).sex();
+
+    std::string text;
+    int status = 0;
+    if (first.rin == second.rin) {
+      if (tsv) {
+        text = std::to_string(first.rin) + "\t0\t0\tsame person\n";
+      } else {
+        text = name1 + " is the same person as " + name2 + "\n";
+      }
+    } else {
+      const std::vector<CommonAncestry> ancestries =
+          nearestCommonAncestors(parentTableOf(*source), first.rin, second.rin);
+      if (ancestries.empty()) {
+        status = 1;
+        if (!tsv) text = name1 + " and " + name2 + " are not related by blood\n";
+      }
+      for (size_t i = 0; i < ancestries.size(); ++i) {
+        const CommonAncestry& a = ancestries[i];
+        const std::string term = relationshipTerm(a, sex1);
+        if (tsv) {
+          text += ancestorsField(a) + "\t" + std::to_string(a.generations1) + "\t" +
+                  std::to_string(a.generations2) + "\t" + term + "\n";
+          continue;
+        }
+        if (i > 0) text += "\n";
+        text += name1 + (i == 0 ? " is the " : " is also the ") + term + " of " + name2 + "\n";
+        text += a.ancestors.size() == 1 ? "Common ancestor: " : "Common ancestors: ";
+        for (size_t k = 0; k < a.ancestors.size(); ++k) {
+          if (k > 0) text += " and ";
+          text += sentenceName(*source, a.ancestors[k]) + " (" + std::to_string(a.ancestors[k]) +
+                  ")";
+        }
+        text += "; generations up " + std::to_string(a.generations1) + " and " +
+                std::to_string(a.generations2) + "\n";
+      }
+    }
+    out << text;
+    out.flush();
+    if (!out) return fail(io, "relationship: the answer could not be written", kExitFailed);
+    return status;
+  } catch (const SourceFailure& e) {
+    return fail(io, e.what(), kExitFailed);
+  }
+}
+
+}  // namespace korvel::commands
