@@ -42,14 +42,14 @@ const char* const kFindHelp =
 
 namespace {
 
-// The search keys of the pieces, formed once per link.
+// The search keys of the pieces, formed once per link (a link is a 16-bit
+// number: every one has its place from the start, so that a key handed out
+// stays where it is).
 class PieceKeys {
  public:
-  explicit PieceKeys(Source& source) : source_(source) {}
-  const PieceKey& of(int link) {
-    const size_t index = static_cast<uint16_t>(link);
-    if (index >= keys_.size()) keys_.resize(index + 1);
-    std::optional<PieceKey>& key = keys_[index];
+  explicit PieceKeys(Source& source) : source_(source), keys_(size_t{1} << 16) {}
+  const PieceKey& of(uint16_t link) {
+    std::optional<PieceKey>& key = keys_[link];
     if (!key) key = pieceKeyOf(link == 0 ? std::string() : source_.pieceText(link));
     return *key;
   }
