@@ -59,61 +59,151 @@ class PieceKeys {
   std::vector<std::optional<PieceKey>> keys_;
 };
 
-size_t displayWidth(const std::string& utf8) {
-  size_t width = 0;
-  for (char c : utf8) {
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
+// The UTF-8 form of every code page 437 byte, each glyph one column wide
+// (control bytes as their pictures, so that a damaged name cannot put a tab
+// or a line end into a line).
+class GlyphTable {
+ public:
+  GlyphTable() {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      appendGlyphUtf8(utf8, static_cast<uint8_t>(byte));
+      length_[byte] = static_cast<uint8_t>(utf8.size());
+      for (size_t i = 0; i < utf8.size() && i < 4; ++i) bytes_[byte][i] = utf8[i];
+    }
   }
-  return width;
+  void append(std::string& out, std::string_view cp437) const {
+    // Printable ASCII, most of every name and place, goes in runs.
+    size_t i = 0;
+    while (i < cp437.size()) {
+      size_t run = i;
+      while (run < cp437.size() && plain(cp437[run])) ++run;
+      out.append(cp437.data() + i, run - i);
+      if (run == cp437.size()) break;
+      const auto byte = static_cast<uint8_t>(cp437[run]);
+      out.append(bytes_[byte], length_[byte]);
+      i = run + 1;
+    }
+  }
+
+ private:
+  static bool plain(char c) { return c >= 32 && c < 127; }
+  char bytes_[256][4] = {};
+  uint8_t length_[256] = {};
+};
+
+const GlyphTable& glyphs() {
+  static const GlyphTable table;
+  return table;
 }
 
-void pad(std::string& line, const std::string& field, size_t width) {
-  line += field;
-  const size_t shown = displayWidth(field);
-  if (shown < width) line.append(width - shown, ' ');
+std::string_view withoutLeadingBlank(std::string_view text) {
+  if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+  return text;
 }
 
-std::string withoutLeadingBlank(const std::string& text) {
-  return !text.empty() && text[0] == ' ' ? text.substr(1) : text;
+// The fields of every line, one after another in one text, so that a list
+// of tens of thousands of people is a few allocations, not a few for each.
+class Table {
+ public:
+  Table(size_t fieldsPerRow, size_t rows) : widths_(fieldsPerRow, 0), perRow_(fieldsPerRow) {
+    // Room for the usual line at once: a growing text would be copied
+    // again and again.
+    text_.reserve(rows * 96);
+    ends_.reserve(rows * fieldsPerRow);
+  }
+
+  // Starts a field; its text is appended to text() until the next one.
+  std::string& text() { return text_; }
+  void endField(size_t width) {
+    const size_t column = ends_.size() % perRow_;
+    if (width > widths_[column]) widths_[column] = width;
+    ends_.push_back(text_.size());
+  }
+  size_t rows() const { return ends_.size() / perRow_; }
+  std::string_view field(size_t row, size_t column) const {
+    const size_t i = row * perRow_ + column;
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  size_t width(size_t column) const { return widths_[column]; }
+  size_t shownWidth(size_t row, size_t column) const {
+    size_t width = 0;
+    for (char c : field(row, column)) {
+      if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
+    }
+    return width;
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;
+  std::vector<size_t> widths_;
+  size_t perRow_;
+};
+
+// Appends a code page 437 text as UTF-8; its width in columns.
+size_t appendText(Table& table, std::string_view cp437) {
+  glyphs().append(table.text(), cp437);
+  return cp437.size();
 }
 
 // "b: 14 Mar 1921 Canterbury, Kent, England", as the Ahnentafel chart
-// shows a birth; empty when there is neither date nor place.
-std::string event(const char* label, const std::string& dateText, const std::string& placeText) {
-  if (dateText.empty() && placeText.empty()) return "";
-  std::string text = label;
-  text += dateText;
-  if (!placeText.empty()) {
-    text += ' ';
-    text += placeText;
-  }
-  return cp437ToUtf8(text);
+// shows a birth; nothing when there is neither date nor place.
+size_t appendEvent(Table& table, std::string_view label, std::string_view dateText,
+                   std::string_view placeText) {
+  if (dateText.empty() && placeText.empty()) return 0;
+  size_t width = appendText(table, label) + appendText(table, dateText);
+  if (!placeText.empty()) width += appendText(table, " ") + appendText(table, placeText);
+  return width;
 }
 
-struct Row {
-  std::string rin;
-  std::string id;
-  std::string name;
-  std::string birthDate, birthPlace, deathDate, deathPlace;  // for tsv
-  std::string born, died;                                     // for text
+// Text lines: RIN, id, name, birth, death.  Tab-separated: RIN, id, name,
+// birth date, birth place, death date, death place.
+constexpr size_t kTextFields = 5;
+constexpr size_t kTsvFields = 7;
+
+// The display texts of one person after another, read by the chart code
+// into one PersonFields (as a chart does), so that its texts' storage
+// serves every person of a long list.
+class FieldsReader {
+ public:
+  explicit FieldsReader(Source& source) : p_(source.program()) {
+    Files& files = p_.files;
+    if (!files.isOpen(kIndividualsChannel)) {
+      files.openRandom(kIndividualsChannel, p_.individualsName, kIndividualRecordLength,
+                       Access::ReadOnly);
+    }
+    if (!files.isOpen(kNamesChannel)) {
+      files.openRandom(kNamesChannel, p_.namesName, kNamePieceRecordLength, Access::ReadOnly);
+    }
+  }
+  const PersonFields& read(int rin) {
+    readPersonFields(p_, fields_, rin);
+    return fields_;
+  }
+
+ private:
+  Program& p_;
+  PersonFields fields_;
 };
 
-Row rowOf(Source& source, int rin, bool tsv) {
-  Row row;
-  const PersonFields f = source.fields(rin);
-  row.rin = std::to_string(rin);
-  row.id = source.gedcomId(rin);
-  row.name = cp437ToUtf8(f.surnameText + f.givenText1 + f.givenText2);
+void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
+  const PersonFields& f = reader.read(rin);
+  const std::string number = std::to_string(rin);
+  table.endField(appendText(table, number));
+  table.endField(appendText(table, source.gedcomId(rin)));
+  table.endField(appendText(table, f.surnameText) + appendText(table, f.givenText1) +
+                 appendText(table, f.givenText2));
   if (tsv) {
-    row.birthDate = cp437ToUtf8(withoutLeadingBlank(f.birthDateText));
-    row.birthPlace = cp437ToUtf8(f.birthPlaceText);
-    row.deathDate = cp437ToUtf8(withoutLeadingBlank(f.deathDateText));
-    row.deathPlace = cp437ToUtf8(f.deathPlaceText);
+    table.endField(appendText(table, withoutLeadingBlank(f.birthDateText)));
+    table.endField(appendText(table, f.birthPlaceText));
+    table.endField(appendText(table, withoutLeadingBlank(f.deathDateText)));
+    table.endField(appendText(table, f.deathPlaceText));
   } else {
-    row.born = event("b:", f.birthDateText, f.birthPlaceText);
-    row.died = event("d:", f.deathDateText, f.deathPlaceText);
+    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText));
+    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText));
   }
-  return row;
 }
 
 }  // namespace
@@ -135,51 +225,51 @@ std::vector<int> findPeople(Source& source, const NameMatcher& matcher) {
 
 void listPeople(Source& source, const std::vector<int>& rins, bool tsv, std::ostream& out) {
   const bool ids = source.isGedcom();
-  std::vector<Row> rows;
-  rows.reserve(rins.size());
-  for (int rin : rins) rows.push_back(rowOf(source, rin, tsv));
+  Table table(tsv ? kTsvFields : kTextFields, rins.size());
+  FieldsReader reader(source);
+  for (int rin : rins) addRow(table, source, reader, rin, tsv);
+  // The lines go out a block at a time.
+  constexpr size_t kBlock = size_t{1} << 16;
   std::string text;
+  text.reserve(2 * kBlock);
+  auto flushBlock = [&](bool last) {
+    if (text.size() >= kBlock || last) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  };
   if (tsv) {
     text += ids ? "rin\tgedcom_id\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
                 : "rin\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n";
-    for (const Row& r : rows) {
-      text += r.rin;
-      if (ids) text += '\t' + r.id;
-      for (const std::string* field :
-           {&r.name, &r.birthDate, &r.birthPlace, &r.deathDate, &r.deathPlace}) {
-        text += '\t';
-        text += *field;
+    for (size_t row = 0; row < table.rows(); ++row) {
+      for (size_t column = 0; column < kTsvFields; ++column) {
+        if (column == 1 && !ids) continue;
+        if (column > 0) text += '\t';
+        text += table.field(row, column);
       }
       text += '\n';
+      flushBlock(false);
     }
   } else {
-    size_t rinWidth = 0, idWidth = 0, nameWidth = 0, bornWidth = 0;
-    for (const Row& r : rows) {
-      rinWidth = std::max(rinWidth, r.rin.size());
-      idWidth = std::max(idWidth, displayWidth(r.id));
-      nameWidth = std::max(nameWidth, displayWidth(r.name));
-      bornWidth = std::max(bornWidth, displayWidth(r.born));
-    }
-    std::string line;
-    for (const Row& r : rows) {
-      line.assign(rinWidth - r.rin.size(), ' ');
-      line += r.rin;
-      line += "  ";
-      if (ids) {
-        pad(line, r.id, idWidth);
-        line += "  ";
+    for (size_t row = 0; row < table.rows(); ++row) {
+      const size_t lineStart = text.size();
+      text.append(table.width(0) - table.field(row, 0).size(), ' ');
+      text += table.field(row, 0);
+      for (size_t column = 1; column < kTextFields; ++column) {
+        if (column == 1 && !ids) continue;
+        text += "  ";
+        text += table.field(row, column);
+        if (column + 1 < kTextFields) {
+          const size_t shown = table.shownWidth(row, column);
+          text.append(table.width(column) - shown, ' ');
+        }
       }
-      pad(line, r.name, nameWidth);
-      line += "  ";
-      pad(line, r.born, bornWidth);
-      line += "  ";
-      line += r.died;
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      text += line;
+      while (text.size() > lineStart && text.back() == ' ') text.pop_back();
       text += '\n';
+      flushBlock(false);
     }
   }
-  out << text;
+  flushBlock(true);
 }
 
 int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
