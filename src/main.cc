@@ -1,6 +1,7 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
 // terminal.  With no arguments the program asks for everything; with
 // arguments it carries out one command (flow/command_line.h) and ends.
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -26,6 +27,9 @@
 int main(int argc, char** argv) {
   using namespace korvel;
   if (argc > 1) {
+    // A write beyond the file-size limit fails like a full disk (a message
+    // and status 1) instead of killing the command.
+    std::signal(SIGXFSZ, SIG_IGN);
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return runCommand(command, std::cout, std::cerr);
   }

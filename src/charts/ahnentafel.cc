@@ -327,7 +327,10 @@ void writeEnd(Program& p) {
 
 void runAhnentafelChart(Program& p) {
   chooseAhnentafelDestination(p);
+  writeAhnentafelChart(p);
+}
 
+void writeAhnentafelChart(Program& p) {
   p.step(step::kAhnenOpen);
   Files& files = p.files;
   files.close(kIndividualsChannel);
@@ -338,7 +341,7 @@ void runAhnentafelChart(Program& p) {
   files.close(kIndexChannel);
   files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
 
-  if (p.destination.diskOn) {
+  if (p.destination.diskOn && p.reportLines == nullptr) {
     p.step(step::kAhnenReportFile);
     openReportFile(p, kAhnentafelReportName);
   }

@@ -355,15 +355,20 @@ WalkStep walkLine(Chart& chart, const PlacedEntry& start) {
 }  // namespace
 
 DescentOutcome runDescentChart(Program& p) {
-  Chart chart(p);
   const std::optional<double> ancestor = lookupIndividual(p);
   if (!ancestor) return DescentOutcome::LookupQuit;
-  chart.ancestorRin = *ancestor;
   p.console.clear();
   p.roleWord = "Descendant";
   const std::optional<double> descendant = lookupIndividual(p);
   if (!descendant) return DescentOutcome::LookupQuit;
-  chart.descendantRin = *descendant;
+  return drawDescentLine(p, *ancestor, *descendant, nullptr);
+}
+
+DescentOutcome drawDescentLine(Program& p, double ancestorRin, double descendantRin,
+                               const std::string* title) {
+  Chart chart(p);
+  chart.ancestorRin = ancestorRin;
+  chart.descendantRin = descendantRin;
 
   prepare(chart);
   const std::optional<double> descendantNumber = findDescendantNumber(chart);
@@ -374,11 +379,32 @@ DescentOutcome runDescentChart(Program& p) {
   }
   if (!start) {
     showFailure(chart);
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
     return endPrompt(p);
   }
 
-  chooseDescentDestination(p);
-  if (walkLine(chart, *start) != WalkStep::Complete) return endPrompt(p);
+  if (title == nullptr) {
+    chooseDescentDestination(p);
+  } else {
+    // The title block of a chart sent to the disk, as the destination
+    // dialogue writes it.
+    p.destination = ReportDestination{};
+    p.destination.diskOn = true;
+    const std::string centred = centreTitle(*title);
+    writeFileLine(p, centred);
+    writeFileLine(p, " ");
+    p.console.clear();
+  }
+  if (walkLine(chart, *start) != WalkStep::Complete) {
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
+    return endPrompt(p);
+  }
   printRelationship(p, chart.generationCount, chart.firstPersonSex, chart.firstPersonName,
                     chart.lastPersonName);
   finishReport(p);

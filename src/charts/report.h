@@ -48,7 +48,8 @@ void sendPrinterSetup(Program& p);
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);
-// One line to the file alone, when diskOn (in UTF-8 when p.reportFilesUtf8).
+// One line to the file alone, when diskOn (in UTF-8 when p.reportFilesUtf8),
+// or to p.reportLines when a command has set it.
 void writeFileLine(Program& p, std::string_view line);
 // One line to the printer alone, when printerOn.  Codes below 32 in the
 // line are sent as blanks, so that no text of the database reaches the

@@ -1,5 +1,7 @@
 #include "commands/commands.h"
 
+#include "commands/ahnentafel.h"
+#include "commands/descent.h"
 #include "commands/find.h"
 #include "commands/relationship.h"
 
@@ -19,10 +21,57 @@ const char* const kCommandExitHelp =
 const std::vector<CommandSpec>& commandTable() {
   static const std::vector<CommandSpec> table = {
       {"find", kFindUsage, kFindSummary, kFindHelp, runFind},
+      {"ahnentafel",
+       "korvel ahnentafel SOURCE PERSON [--generations N] [--output FILE] [--encoding utf-8|cp437]",
+       "the Ahnentafel chart of PERSON",
+       "The Ahnentafel chart of PERSON for N generations (default 10; 1 to 53): the\n"
+       "lines that the dialogue's chart writes to AHNENTAF.TXT for that base person\n"
+       "and number of generations, to standard output or FILE.  UTF-8 with LF line\n"
+       "ends; --encoding cp437 gives the report file's bytes exactly (code page 437,\n"
+       "CR LF).  No index and no report file is written.\n"
+       "\n"
+       "Examples:\n"
+       "  korvel ahnentafel sample 1\n"
+       "  korvel ahnentafel sample 'thomas harrow' --generations 5\n"
+       "  korvel ahnentafel tree.ged @I0044@ --output chart.txt\n"
+       "  korvel ahnentafel sample 1 --encoding cp437 > AHNENTAF.TXT\n",
+       runAhnentafel},
+      {"descent",
+       "korvel descent SOURCE ANCESTOR DESCENDANT [--title TEXT] [--output FILE] "
+       "[--encoding utf-8|cp437]",
+       "the descent-line chart from ANCESTOR down to DESCENDANT",
+       "The descent-line chart from ANCESTOR down to DESCENDANT, ending with the\n"
+       "relationship sentence: the lines that the dialogue's chart writes to\n"
+       "DESCDAT.TXT (titled TEXT; none by default) when the index is built for\n"
+       "DESCENDANT with 53 generations, so the line is the one the dialogue draws.\n"
+       "No line between them: a message naming both, exit status 1.  UTF-8 with LF\n"
+       "line ends; --encoding cp437 gives the report file's bytes exactly.\n"
+       "\n"
+       "Examples:\n"
+       "  korvel descent sample 18 1\n"
+       "  korvel descent sample 'john harrow' 'thomas harrow' --title 'The Harrows'\n"
+       "  korvel descent tree.ged @I0001@ @I0044@ --output line.txt\n",
+       runDescent},
       {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,
        runRelationship},
   };
   return table;
+}
+
+int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& arguments,
+                     CommandIo& io) {
+  for (const std::string& a : arguments) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      io.out << "usage: " << spec.usage << "\n\n"
+             << spec.help << "\n"
+             << kSourceAndPersonHelp << "\n"
+             << kCommandExitHelp << "See korvel(1).\n";
+      io.out.flush();
+      return io.out ? kExitDone : kExitFailed;
+    }
+  }
+  return spec.run(arguments, io);
 }
 
 const CommandSpec* findCommand(std::string_view name) {

@@ -22,6 +22,10 @@ struct CommandSpec {
 
 // Every command, in the order `korvel --help` lists them.
 const std::vector<CommandSpec>& commandTable();
+// Runs a command of the table: its help for --help or -h (before "--"),
+// otherwise the command.
+int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& arguments,
+                     CommandIo& io);
 // The command of that name, or nullptr.
 const CommandSpec* findCommand(std::string_view name);
 

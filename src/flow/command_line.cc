@@ -178,7 +178,7 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
       commands::installFindNameSearch();
-      return command.command->run(command.commandArguments, io);
+      return commands::runListedCommand(*command.command, command.commandArguments, io);
     }
     case CommandLine::Kind::Wrong:
     case CommandLine::Kind::Interactive:

@@ -50,10 +50,10 @@ void writeIndexEntry(Program& p, double recordNumber, double number, float rin) 
   p.files.writeRecord(kIndexChannel, recordNumber, bytes);
 }
 
-void buildIndex(Program& p) {
-  Console& c = p.console;
+// Opens the files of a build; the new index has no name until it is
+// complete.
+void openBuild(Program& p) {
   Files& f = p.files;
-
   p.step(step::kBuildOpen);
   p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
   f.close(kIndividualsChannel);
@@ -65,33 +65,13 @@ void buildIndex(Program& p) {
   // previous index, or none.
   f.close(kIndexChannel);
   f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
+}
 
-  p.step(step::kBaseRin);
-  c.writeLine();
-  c.writeLine();
-  c.moveToColumn(15);
-  c.writePrompt({"Enter base ", "RIN", "  <ENTER> IF 1 : "});
-  const std::string rinText = c.readLine();
-  const float baseRin = rinText.empty() ? 1.0f : static_cast<float>(readNumberText(rinText));
-
-  p.step(step::kGenerations);
-  c.writeLine();
-  c.moveToColumn(15);
-  c.write("Enter Number of Generations ");
-  double generationBound = c.readNumber() - 1;
-  if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
-  // An entry is expanded only while its number is below this.
-  const double expandBelow = std::pow(2.0, generationBound);
-
-  p.step(step::kStandby);
-  c.clear();
-  c.moveToColumn(30);
-  c.writeLine("***** STANDBY *****");
-  c.writeLine();
-  c.moveToColumn(30);
-  c.writeLine("Creating Index File");
-  c.placeCursor(4, 1);
-  c.screen().flush();
+// The entries, breadth first from the base, each expanded while its number
+// is below `expandBelow`; the index takes its name at the end.
+void writeEntries(Program& p, float baseRin, double expandBelow) {
+  Console& c = p.console;
+  Files& f = p.files;
   int spinner = 0;
 
   p.step(step::kFirstEntry);
@@ -152,7 +132,51 @@ void buildIndex(Program& p) {
   }
 }
 
+// The number below which entries are expanded, for a typed number of
+// generations.
+double expandBelowFor(double generations) {
+  double generationBound = generations - 1;
+  if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
+  return std::pow(2.0, generationBound);
+}
+
+void buildIndex(Program& p) {
+  Console& c = p.console;
+  openBuild(p);
+
+  p.step(step::kBaseRin);
+  c.writeLine();
+  c.writeLine();
+  c.moveToColumn(15);
+  c.writePrompt({"Enter base ", "RIN", "  <ENTER> IF 1 : "});
+  const std::string rinText = c.readLine();
+  const float baseRin = rinText.empty() ? 1.0f : static_cast<float>(readNumberText(rinText));
+
+  p.step(step::kGenerations);
+  c.writeLine();
+  c.moveToColumn(15);
+  c.write("Enter Number of Generations ");
+  // An entry is expanded only while its number is below this.
+  const double expandBelow = expandBelowFor(c.readNumber());
+
+  p.step(step::kStandby);
+  c.clear();
+  c.moveToColumn(30);
+  c.writeLine("***** STANDBY *****");
+  c.writeLine();
+  c.moveToColumn(30);
+  c.writeLine("Creating Index File");
+  c.placeCursor(4, 1);
+  c.screen().flush();
+  writeEntries(p, baseRin, expandBelow);
+}
+
 }  // namespace
+
+void buildAncestorIndex(Program& p, float baseRin, double generations) {
+  openBuild(p);
+  writeEntries(p, baseRin, expandBelowFor(generations));
+}
 
 void runIndexStep(Program& p) {
   Console& c = p.console;

@@ -27,6 +27,12 @@ IndexEntry decodeIndexEntry(const uint8_t* bytes);
 // end of the file reads as number 0, RIN 0.
 IndexEntry readIndexEntry(Program& p, double n);
 
+// Builds the index p.indexName for base `baseRin` and `generations`
+// generations (as the dialogue's answers give them: 53 at the most, a
+// number below 1 the base alone), without a question or the standby
+// screen; the charts' files are open on channels 1 and 2 afterwards.
+void buildAncestorIndex(Program& p, float baseRin, double generations);
+
 // The index step: forms the index file name, asks about an existing index
 // (Existing or Create) or builds a new one.  The chart menu follows.
 void runIndexStep(Program& p);
