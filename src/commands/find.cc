@@ -37,8 +37,7 @@ const char* const kFindHelp =
     "  korvel find --soundex tree.ged mueller\n"
     "  korvel find sample harr --format tsv | cut -f1,2\n"
     "\n"
-    "Exit status: 0 someone found, 1 no one found (or SOURCE unreadable),\n"
-    "2 a wrong command line.\n";
+    "Exit status 0 when someone is found, 1 when no one is.\n";
 
 namespace {
 
@@ -275,11 +274,6 @@ void listPeople(Source& source, const std::vector<int>& rins, bool tsv, std::ost
 int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
   Arguments args;
   if (!args.parse(arguments, {"format"}, {"soundex"})) return usageError(io, args.error(), kFindUsage);
-  if (args.help()) {
-    io.out << "usage: " << kFindUsage << "\n\n" << kFindHelp << "\n" << kSourceAndPersonHelp;
-    io.out.flush();
-    return io.out ? kExitDone : kExitFailed;
-  }
   const std::string format = args.value("format").value_or("text");
   if (format != "text" && format != "tsv") {
     return usageError(io, "unknown format '" + format + "' (tsv or text)", kFindUsage);

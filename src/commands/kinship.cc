@@ -48,6 +48,17 @@ Walk walkUp(const ParentTable& parents, uint32_t start, Stop stopAt) {
   return walk;
 }
 
+// The line from `ancestor` down to the walk's start, along the children
+// through which the walk reached each person first.
+std::vector<uint32_t> lineDown(const Walk& walk, uint32_t ancestor) {
+  std::vector<uint32_t> line{ancestor};
+  for (uint32_t person = ancestor; walk.generations[person] > 0;) {
+    person = walk.child[person];
+    line.push_back(person);
+  }
+  return line;
+}
+
 // One nearest common ancestor before the couples are formed.
 struct Found {
   uint32_t rin = 0;
@@ -55,6 +66,8 @@ struct Found {
   int generations2 = 0;
   uint32_t child1 = 0;  // the child through which each line reaches it
   uint32_t child2 = 0;
+  const Walk* walk1 = nullptr;  // the walks whose lines are counted
+  const Walk* walk2 = nullptr;
 };
 
 bool sameParents(const ParentTable& parents, uint32_t childA, uint32_t childB) {
@@ -143,11 +156,15 @@ std::vector<CommonAncestry> nearestCommonAncestors(const ParentTable& parents, u
       f.generations2 = near2.generations[rin];
       f.child1 = all1.child[rin];
       f.child2 = near2.child[rin];
+      f.walk1 = &all1;
+      f.walk2 = &near2;
     } else {
       f.generations1 = near1.generations[rin];
       f.generations2 = all2.generations[rin];
       f.child1 = near1.child[rin];
       f.child2 = all2.child[rin];
+      f.walk1 = &near1;
+      f.walk2 = &all2;
     }
     found.push_back(f);
   }
@@ -176,6 +193,8 @@ std::vector<CommonAncestry> nearestCommonAncestors(const ParentTable& parents, u
     ancestry.generations2 = found[i].generations2;
     ancestry.ancestors.push_back(found[i].rin);
     if (j >= 0) ancestry.ancestors.push_back(found[j].rin);
+    ancestry.line1 = lineDown(*found[i].walk1, found[i].rin);
+    ancestry.line2 = lineDown(*found[i].walk2, found[i].rin);
     result.push_back(std::move(ancestry));
   }
   // A single ancestor of two lines that come down through two couples:

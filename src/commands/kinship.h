@@ -42,6 +42,10 @@ struct CommonAncestry {
   int generations1 = 0;             // from the first person up to them
   int generations2 = 0;             // from the second person up to them
   bool half = false;                // a single ancestor of half relatives
+  // The lines down from the (first) ancestor to each person, both ends
+  // included, along which the generations are counted.
+  std::vector<uint32_t> line1;
+  std::vector<uint32_t> line2;
 };
 
 // The nearest common ancestors of two different people, nearest first (by

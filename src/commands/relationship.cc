@@ -1,8 +1,11 @@
 #include "commands/relationship.h"
 
 #include <memory>
+#include <optional>
 
+#include "commands/chart_options.h"
 #include "commands/commands.h"
+#include "commands/descent.h"
 #include "commands/person.h"
 #include "commands/source.h"
 #include "console/cp437.h"
@@ -34,12 +37,12 @@ const char* const kRelationshipHelp =
     "                 from PERSON2, and the term\n"
     "\n"
     "Examples:\n"
-    "  korvel relationship sample 1 30\n"
-    "  korvel relationship tree.ged @I0044@ 'ann harrow' --format tsv\n"
+    "  korvel relationship sample 7 8\n"
+    "  korvel relationship sample walter 'anne désirée' --format tsv\n"
+    "  korvel relationship tree.ged @I0044@ @I0001@\n"
     "\n"
-    "Exit status: 0 related (or the same person), 1 not related by blood, a\n"
-    "PERSON not found or SOURCE unreadable, 2 a wrong command line or a name\n"
-    "that gives several people.\n";
+    "Exit status 0 when they are related (or are the same person), 1 when they\n"
+    "are not related by blood.\n";
 
 namespace {
 
@@ -82,17 +85,42 @@ std::string sentenceName(Source& source, int rin) {
   return cp437ToUtf8(name);
 }
 
+namespace {
+
+// Writes `text` to standard output now, so that a chart written after it
+// comes after it; false when it cannot be written.
+bool writeNow(CommandIo& io, const std::string& text) {
+  io.out << text;
+  io.out.flush();
+  return static_cast<bool>(io.out);
+}
+
+// The line down from the common ancestors to one of the two, as the
+// descent-line chart draws it, titled with that person's name; the exit
+// status of the chart's output.
+int writeLineChart(Source& source, const std::vector<uint32_t>& rins, CommandIo& io) {
+  const std::vector<int> people(rins.begin(), rins.end());
+  const std::optional<DescentLine> line = descentLineThrough(source, people);
+  if (!line) return kExitDone;  // longer than the chart can draw (53 generations)
+  const std::string title = utf8ToCp437("Line of " + sentenceName(source, people.back()));
+  bool complete = true;
+  const int status = writeChart(source, ChartOptions{}, io, [&](Program&) {
+    complete = writeDescentChart(source, *line, title);
+  });
+  if (status == kExitDone && !complete) {
+    return fail(io, "the line down to " + sentenceName(source, people.back()) +
+                        " could not be drawn whole",
+                kExitFailed);
+  }
+  return status;
+}
+
+}  // namespace
+
 int runRelationship(const std::vector<std::string>& arguments, CommandIo& io) {
   Arguments args;
   if (!args.parse(arguments, {"format"}, {})) {
     return usageError(io, args.error(), kRelationshipUsage);
-  }
-  if (args.help()) {
-    io.out << "usage: " << kRelationshipUsage << "\n\n"
-           << kRelationshipHelp << "\n"
-           << kSourceAndPersonHelp;
-    io.out.flush();
-    return io.out ? kExitDone : kExitFailed;
   }
   const std::string format = args.value("format").value_or("text");
   if (format != "text" && format != "tsv") {
@@ -103,61 +131,63 @@ int runRelationship(const std::vector<std::string>& arguments, CommandIo& io) {
   if (words.size() != 3) {
     return usageError(io, "relationship takes SOURCE, PERSON1 and PERSON2", kRelationshipUsage);
   }
-  std::unique_ptr<Source> source;
+  const std::unique_ptr<Source> source = openSourceOrSay(words[0], io);
+  if (!source) return kExitFailed;
+  const std::string shownSource = sourceName(words[0]);
+  const auto unwritten = [&] {
+    return fail(io, "relationship: the answer could not be written", kExitFailed);
+  };
   try {
-    source = Source::open(words[0], io.in);
-  } catch (const SourceError& e) {
-    return fail(io, e.what(), kExitFailed);
-  }
-  std::ostream& out = io.out;
-  try {
-    const ResolvedPerson first = resolvePerson(*source, words[1], io.messages, words[0]);
+    const ResolvedPerson first = resolvePerson(*source, words[1], io.messages, shownSource);
     if (first.outcome != ResolvedPerson::Outcome::kFound) return exitStatusOf(first);
-    const ResolvedPerson second = resolvePerson(*source, words[2], io.messages, words[0]);
+    const ResolvedPerson second = resolvePerson(*source, words[2], io.messages, shownSource);
     if (second.outcome != ResolvedPerson::Outcome::kFound) return exitStatusOf(second);
     const std::string name1 = sentenceName(*source, first.rin);
     const std::string name2 = sentenceName(*source, second.rin);
     const uint8_t sex1 = source->individual(first.rin).sex();
 
-    std::string text;
-    int status = 0;
     if (first.rin == second.rin) {
-      if (tsv) {
-        text = std::to_string(first.rin) + "\t0\t0\tsame person\n";
-      } else {
-        text = name1 + " is the same person as " + name2 + "\n";
+      const std::string text = tsv ? std::to_string(first.rin) + "\t0\t0\tsame person\n"
+                                   : name1 + " is the same person as " + name2 + "\n";
+      return writeNow(io, text) ? kExitDone : unwritten();
+    }
+    const std::vector<CommonAncestry> ancestries =
+        nearestCommonAncestors(parentTableOf(*source), first.rin, second.rin);
+    if (ancestries.empty()) {
+      if (!tsv && !writeNow(io, name1 + " and " + name2 + " are not related by blood\n")) {
+        return unwritten();
       }
-    } else {
-      const std::vector<CommonAncestry> ancestries =
-          nearestCommonAncestors(parentTableOf(*source), first.rin, second.rin);
-      if (ancestries.empty()) {
-        status = 1;
-        if (!tsv) text = name1 + " and " + name2 + " are not related by blood\n";
+      return kExitNotFound;
+    }
+    if (tsv) {
+      std::string text;
+      for (const CommonAncestry& a : ancestries) {
+        text += ancestorsField(a) + "\t" + std::to_string(a.generations1) + "\t" +
+                std::to_string(a.generations2) + "\t" + relationshipTerm(a, sex1) + "\n";
       }
-      for (size_t i = 0; i < ancestries.size(); ++i) {
-        const CommonAncestry& a = ancestries[i];
-        const std::string term = relationshipTerm(a, sex1);
-        if (tsv) {
-          text += ancestorsField(a) + "\t" + std::to_string(a.generations1) + "\t" +
-                  std::to_string(a.generations2) + "\t" + term + "\n";
-          continue;
-        }
-        if (i > 0) text += "\n";
-        text += name1 + (i == 0 ? " is the " : " is also the ") + term + " of " + name2 + "\n";
-        text += a.ancestors.size() == 1 ? "Common ancestor: " : "Common ancestors: ";
-        for (size_t k = 0; k < a.ancestors.size(); ++k) {
-          if (k > 0) text += " and ";
-          text += sentenceName(*source, a.ancestors[k]) + " (" + std::to_string(a.ancestors[k]) +
-                  ")";
-        }
-        text += "; generations up " + std::to_string(a.generations1) + " and " +
-                std::to_string(a.generations2) + "\n";
+      return writeNow(io, text) ? kExitDone : unwritten();
+    }
+    for (size_t i = 0; i < ancestries.size(); ++i) {
+      const CommonAncestry& a = ancestries[i];
+      std::string text = i == 0 ? "" : "\n";
+      text += name1 + (i == 0 ? " is the " : " is also the ") + relationshipTerm(a, sex1) +
+              " of " + name2 + "\n";
+      text += a.ancestors.size() == 1 ? "Common ancestor: " : "Common ancestors: ";
+      for (size_t k = 0; k < a.ancestors.size(); ++k) {
+        if (k > 0) text += " and ";
+        text += sentenceName(*source, a.ancestors[k]) + " (" + std::to_string(a.ancestors[k]) + ")";
+      }
+      text += "; generations up " + std::to_string(a.generations1) + " and " +
+              std::to_string(a.generations2) + "\n";
+      if (!writeNow(io, text)) return unwritten();
+      for (const std::vector<uint32_t>* line : {&a.line1, &a.line2}) {
+        if (line->size() < 2) continue;  // one of the two is the ancestor
+        if (!writeNow(io, "\n")) return unwritten();
+        const int status = writeLineChart(*source, *line, io);
+        if (status != kExitDone) return status;
       }
     }
-    out << text;
-    out.flush();
-    if (!out) return fail(io, "relationship: the answer could not be written", kExitFailed);
-    return status;
+    return kExitDone;
   } catch (const SourceFailure& e) {
     return fail(io, e.what(), kExitFailed);
   }

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "commands/commands.h"
 #include "commands/person.h"
 #include "commands/source.h"
 #include "support/harness.h"
@@ -120,7 +121,9 @@ TEST_F(FindTest, CommandExitStatuses) {
     std::istringstream in;
     std::ostringstream out, messages;
     commands::CommandIo io{in, out, messages};
-    EXPECT_EQ(commands::runFind(c.arguments, io), c.status) << c.arguments.back();
+    EXPECT_EQ(commands::runListedCommand(*commands::findCommand("find"), c.arguments, io),
+              c.status)
+        << c.arguments.back();
     EXPECT_TRUE(out.str().starts_with(c.out)) << out.str();
     EXPECT_TRUE(messages.str().starts_with(c.messages)) << messages.str();
   }

@@ -74,6 +74,24 @@ TEST(NearestCommonAncestorsTest, Table) {
   expectAncestries(9, 14, {{{7}, 1, 1, true}, {{1, 2}, 3, 3, false}});
 }
 
+TEST(NearestCommonAncestorsTest, LinesDownToEach) {
+  using Line = std::vector<uint32_t>;
+  const auto cousins = nearestCommonAncestors(family(), 9, 8);
+  ASSERT_EQ(cousins.size(), 1u);
+  EXPECT_EQ(cousins[0].line1, (Line{1, 3, 7, 9}));
+  EXPECT_EQ(cousins[0].line2, (Line{1, 4, 8}));
+  const auto direct = nearestCommonAncestors(family(), 1, 9);
+  ASSERT_EQ(direct.size(), 1u);
+  EXPECT_EQ(direct[0].line1, (Line{1}));
+  EXPECT_EQ(direct[0].line2, (Line{1, 3, 7, 9}));
+  // The further relation of Dan and his son Gus comes down through Gus's
+  // mother, not through Dan.
+  const auto folded = nearestCommonAncestors(family(), 7, 14);
+  ASSERT_EQ(folded.size(), 2u);
+  EXPECT_EQ(folded[1].line1, (Line{1, 3, 7}));
+  EXPECT_EQ(folded[1].line2, (Line{1, 4, 8, 14}));
+}
+
 TEST(NearestCommonAncestorsTest, DeepPedigreeCollapse) {
   // Generations of only two people each, who are the parents of both
   // children of the next: every ancestor is reached many ways.
