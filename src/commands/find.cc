@@ -1,6 +1,7 @@
 #include "commands/find.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -41,21 +42,24 @@ const char* const kFindHelp =
 
 namespace {
 
-// The search keys of the pieces, formed once per link (a link is a 16-bit
-// number: every one has its place from the start, so that a key handed out
-// stays where it is).
+// The search keys of the pieces, formed once per link.  A key handed out
+// stays where it is (the keys are kept in a deque).
 class PieceKeys {
  public:
-  explicit PieceKeys(Source& source) : source_(source), keys_(size_t{1} << 16) {}
+  explicit PieceKeys(Source& source) : source_(source), slot_(size_t{1} << 16, -1) {}
   const PieceKey& of(uint16_t link) {
-    std::optional<PieceKey>& key = keys_[link];
-    if (!key) key = pieceKeyOf(link == 0 ? std::string() : source_.pieceText(link));
-    return *key;
+    int& slot = slot_[link];
+    if (slot < 0) {
+      slot = static_cast<int>(keys_.size());
+      keys_.push_back(pieceKeyOf(link == 0 ? std::string() : source_.pieceText(link)));
+    }
+    return keys_[static_cast<size_t>(slot)];
   }
 
  private:
   Source& source_;
-  std::vector<std::optional<PieceKey>> keys_;
+  std::vector<int> slot_;  // [link]: the key's place in keys_, or -1
+  std::deque<PieceKey> keys_;
 };
 
 // The UTF-8 form of every code page 437 byte, each glyph one column wide
@@ -108,8 +112,9 @@ class Table {
   Table(size_t fieldsPerRow, size_t rows) : widths_(fieldsPerRow, 0), perRow_(fieldsPerRow) {
     // Room for the usual line at once: a growing text would be copied
     // again and again.
-    text_.reserve(rows * 96);
+    text_.reserve(rows * 160);
     ends_.reserve(rows * fieldsPerRow);
+    shown_.reserve(rows * fieldsPerRow);
   }
 
   // Starts a field; its text is appended to text() until the next one.
@@ -118,6 +123,7 @@ class Table {
     const size_t column = ends_.size() % perRow_;
     if (width > widths_[column]) widths_[column] = width;
     ends_.push_back(text_.size());
+    shown_.push_back(width);
   }
   size_t rows() const { return ends_.size() / perRow_; }
   std::string_view field(size_t row, size_t column) const {
@@ -126,17 +132,13 @@ class Table {
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
   size_t width(size_t column) const { return widths_[column]; }
-  size_t shownWidth(size_t row, size_t column) const {
-    size_t width = 0;
-    for (char c : field(row, column)) {
-      if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
-    }
-    return width;
-  }
+  // The columns that a field takes on the screen.
+  size_t shownWidth(size_t row, size_t column) const { return shown_[row * perRow_ + column]; }
 
  private:
   std::string text_;
   std::vector<size_t> ends_;
+  std::vector<size_t> shown_;
   std::vector<size_t> widths_;
   size_t perRow_;
 };
