@@ -159,6 +159,16 @@ EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
+# korvel find over the surname database's 65,535 SMITHs: every one listed,
+# and the one Zebedee; korvel relationship of the base of the 53-generation
+# pedigree and its deepest ancestor (reached along thousands of lines).
+timed_command "korvel find, surname, all 65,535 SMITHs listed" \
+  "$BUILD/korvel" find "$WORK/surname/" smith
+timed_command "korvel find, surname, SMITH Zebedee" \
+  "$BUILD/korvel" find "$WORK/surname/" zebedee smith
+timed_command "korvel relationship, deep, RIN 1 and RIN $DEEPEST" \
+  "$BUILD/korvel" relationship "$WORK/deep/" 1 "$DEEPEST"
+
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
 # ANSWERS, reads its CPU time (user + system clock ticks) from /proc after
@@ -251,7 +261,7 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s"):
+                "candidates", "candidates/s", "output MB", "output bytes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -289,6 +299,8 @@ def limit(label, name, limit_ms):
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
       "BM_AhnentafelChart/pedigree_20", 300)
+limit("korvel find listing all 65,535 SMITHs (surname), the whole command in the process: "
+      "the directory read, the search, the lines written", "BM_FindCommand/surname_all", 50)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
