@@ -159,6 +159,16 @@ EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
 
+# The chart commands, from the databases' directories and from the wide
+# database's GEDCOM export, their output to /dev/null.
+timed_command "korvel ahnentafel, pedigree, 20 generations (1,048,575 entries)" \
+  "$BUILD/korvel" ahnentafel "$WORK/pedigree" 1 --generations 20
+timed_command "korvel ahnentafel, wide, 16 generations, PAF directory" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide" 1 --generations 16
+timed_command "korvel ahnentafel, wide, 16 generations, GEDCOM file" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide.ged" 1 --generations 16
+timed_command "korvel descent, deep, RIN $DEEPEST to RIN 1" \
+  "$BUILD/korvel" descent "$WORK/deep" "$DEEPEST" 1 --title "Longest line"
 # korvel find over the surname database's 65,535 SMITHs: every one listed,
 # and the one Zebedee; korvel relationship of the base of the 53-generation
 # pedigree and its deepest ancestor (reached along thousands of lines).
@@ -260,8 +270,8 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s", "output MB", "output bytes"):
+    for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s", "file MB",
+                "candidates", "candidates/s", "output bytes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -299,12 +309,29 @@ def limit(label, name, limit_ms):
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
       "BM_AhnentafelChart/pedigree_20", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, no report, screen as a pipe's transcript",
+      "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
+      "BM_AhnentafelChartInMemory/pedigree_20", 300)
 limit("korvel find listing all 65,535 SMITHs (surname), the whole command in the process: "
       "the directory read, the search, the lines written", "BM_FindCommand/surname_all", 50)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
+      "index built in memory, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
+for kind in ("deep", "pedigree", "wide", "surname"):
+    limit(f"korvel descent, the longest line of the {kind} database (surname: no line, searched "
+          f"in vain)" if kind == "surname" else
+          f"korvel descent, the longest line of the {kind} database",
+          f"BM_DescentCommand/{kind}", 100)
+if "BM_AhnentafelCommand/wide_16_gedcom" in medians and "BM_AhnentafelCommand/wide_16_paf" in medians:
+    extra = ms("BM_AhnentafelCommand/wide_16_gedcom") - ms("BM_AhnentafelCommand/wide_16_paf")
+    w(f"| korvel ahnentafel from the 65,535-person GEDCOM file, more than from its PAF directory "
+      f"(wide, 16 generations: {ms('BM_AhnentafelCommand/wide_16_gedcom'):.1f} ms against "
+      f"{ms('BM_AhnentafelCommand/wide_16_paf'):.1f} ms) | {extra:.1f} ms | 500 ms | "
+      f"{'yes' if extra <= 500 else 'NO'} |")
 w("")
 w("## The whole program through a pipe")
 w("")

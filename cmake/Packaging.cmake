@@ -1,7 +1,8 @@
 # Installation as a Unix program and the Debian package.
 #
 #   cmake --install build [--prefix /usr/local] [--strip]
-#        bin/korvel, share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz}
+#        bin/korvel, share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz},
+#        share/bash-completion/completions/korvel
 #   cd build && cpack                             korvel_<version>_<arch>.deb
 #
 # The version is the CMake project's (CMakeLists.txt), which the program
@@ -44,6 +45,10 @@ install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Bash's completion of the commands and their options, where the
+# bash-completion package looks for it by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)

@@ -11,7 +11,7 @@ const char* const kSourceAndPersonHelp =
     "SOURCE is a PAF 2 data directory (INDIV2.DAT, MARR2.DAT, NAME2.DAT) or a\n"
     "GEDCOM file (\"-\": standard input), read into memory; nothing is written.\n"
     "PERSON is a RIN (\"1\"), a GEDCOM id of a GEDCOM source (\"@I0044@\"), or a\n"
-    "name that `korvel find` gives exactly one person for (\"thomas harrow\");\n"
+    "name that `korvel find` gives exactly one person for (\"thomas edward harrow\");\n"
     "a name that gives several people lists them on standard error.\n";
 
 const char* const kCommandExitHelp =
@@ -32,7 +32,7 @@ const std::vector<CommandSpec>& commandTable() {
        "\n"
        "Examples:\n"
        "  korvel ahnentafel sample 1\n"
-       "  korvel ahnentafel sample 'thomas harrow' --generations 5\n"
+       "  korvel ahnentafel sample 'thomas edward harrow' --generations 5\n"
        "  korvel ahnentafel tree.ged @I0044@ --output chart.txt\n"
        "  korvel ahnentafel sample 1 --encoding cp437 > AHNENTAF.TXT\n",
        runAhnentafel},
@@ -49,7 +49,7 @@ const std::vector<CommandSpec>& commandTable() {
        "\n"
        "Examples:\n"
        "  korvel descent sample 18 1\n"
-       "  korvel descent sample 'john harrow' 'thomas harrow' --title 'The Harrows'\n"
+       "  korvel descent sample 'isabel ortega' 'thomas edward harrow' --title 'The Harrows'\n"
        "  korvel descent tree.ged @I0001@ @I0044@ --output line.txt\n",
        runDescent},
       {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,

@@ -5,6 +5,7 @@
 
 #include "commands/command.h"
 #include "console/cp437.h"
+#include "index/ancestor_index.h"
 
 namespace korvel::commands {
 namespace {
@@ -78,9 +79,12 @@ ResolvedPerson resolvePerson(Source& source, std::string_view person, std::ostre
   if (allDigits(person)) {
     // Leading zeros are allowed; a number too long for a RIN is none.
     const long rin = person.size() <= 6 ? std::strtol(shown.c_str(), nullptr, 10) : 0;
-    if (rin >= 1 && rin <= source.lastRin()) {
+    if (rin >= 1 && rin <= source.lastRin() && holdsPerson(source.individual(rin))) {
       resolved.outcome = ResolvedPerson::Outcome::kFound;
       resolved.rin = static_cast<int>(rin);
+    } else if (rin >= 1 && rin <= source.lastRin()) {
+      // An unused record, as the dialogue's base RIN question refuses it.
+      messages << "korvel: no one has RIN " << rin << " in " << sourceName << "\n";
     } else {
       messages << "korvel: no RIN " << shown << " in " << sourceName << " (RINs 1 to "
                << source.lastRin() << ")\n";

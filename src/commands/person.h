@@ -2,12 +2,12 @@
 //
 //   PERSON  a RIN ("44"), a GEDCOM id for a GEDCOM source ("@I0044@"), or
 //           a name that `korvel find` gives exactly one person for
-//           ("thomas harrow")
+//           ("thomas edward harrow")
 //
 // A name that gives several people lists them on the messages stream as
 // `find` lists them, after a one-line message (exit status 2); a name that
-// gives no one, an id the file does not have and a RIN outside the
-// database are "not found" (exit status 1).
+// gives no one, an id the file does not have, a RIN outside the database
+// and a RIN whose record holds no one are "not found" (exit status 1).
 #pragma once
 
 #include <functional>

@@ -75,6 +75,38 @@ std::string helpText() {
          "128 + n after signal n.  See korvel(1).\n";
 }
 
+std::string commandHelpText(const std::string& name) {
+  if (name == "export") {
+    return "usage: korvel export DATADIR [FILE]\n"
+           "\n"
+           "Writes the PAF 2 database of DATADIR as GEDCOM 5.5.1 (UTF-8, LF line ends) to\n"
+           "FILE, or to standard output when FILE is left out or \"-\": every individual in\n"
+           "use as @I<RIN>@ and every marriage as @F<MRIN>@, with the fields the charts\n"
+           "read.  Damaged records are warned about on standard error and the rest is\n"
+           "still written.\n"
+           "\n"
+           "Examples:\n"
+           "  korvel export sample sample.ged\n"
+           "  korvel export sample | less\n"
+           "\n"
+           "Exit status: 0 done (warnings included); 1 the export failed (nothing\n"
+           "written); 2 a wrong command line.  See korvel(1).\n";
+  }
+  return "usage: korvel import [--force] FILE DATADIR\n"
+         "\n"
+         "Writes a new PAF 2 database into DATADIR (made when missing) from the GEDCOM\n"
+         "5.5 or 5.5.1 file FILE (\"-\": standard input).  A database already in DATADIR\n"
+         "is replaced only with --force.  A summary on standard error counts what PAF 2\n"
+         "could not hold.\n"
+         "\n"
+         "Examples:\n"
+         "  korvel import tree.ged family\n"
+         "  korvel import --force - family < tree.ged\n"
+         "\n"
+         "Exit status: 0 done; 1 the import failed (nothing written); 2 a wrong command\n"
+         "line.  See korvel(1).\n";
+}
+
 std::string versionText() { return std::string("korvel (KORVEL) ") + kVersionLine + "\n"; }
 
 namespace {
@@ -126,6 +158,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> words;
   std::string error;
+  if (first == "export" || first == "import") {
+    for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+      if (arguments[i] == "--help" || arguments[i] == "-h") {
+        c.kind = CommandLine::Kind::CommandHelp;
+        c.helpOf = first;
+        return c;
+      }
+    }
+  }
   if (first == "export") {
     if (!splitArguments(arguments, 1, nullptr, words, error)) return wrong(error);
     if (words.empty() || words.size() > 2) {
@@ -175,6 +216,10 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return gedcom::runExport(command.exportOptions, standardOutput, messages);
     case CommandLine::Kind::Import:
       return gedcom::runImport(command.importOptions, messages);
+    case CommandLine::Kind::CommandHelp:
+      standardOutput << commandHelpText(command.helpOf);
+      standardOutput.flush();
+      return standardOutput ? 0 : kExitCommandFailed;
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
       commands::installFindNameSearch();

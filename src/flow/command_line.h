@@ -31,11 +31,13 @@ constexpr int kExitCommandFailed = 1;
 constexpr int kExitUsage = 2;
 
 struct CommandLine {
-  enum class Kind { Interactive, Help, Version, Export, Import, Command, Wrong };
+  enum class Kind { Interactive, Help, Version, Export, Import, Command, CommandHelp, Wrong };
   Kind kind = Kind::Interactive;
   std::string error;  // Wrong: the one-line error, without "korvel: "
   gedcom::ExportOptions exportOptions;
   gedcom::ImportOptions importOptions;
+  // CommandHelp: the command whose help is asked for ("export", "import").
+  std::string helpOf;
   // Command: the command and its arguments (after its name).
   const commands::CommandSpec* command = nullptr;
   std::vector<std::string> commandArguments;
@@ -48,6 +50,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 extern const std::string kUsageText;
 std::string helpText();
 std::string versionText();
+// The help of `korvel export --help` and `korvel import --help`.
+std::string commandHelpText(const std::string& name);
 
 // Carries out a command other than Interactive; returns the exit status.
 // A Command reads standard input from `standardInput` (a GEDCOM SOURCE "-").

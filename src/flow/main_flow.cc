@@ -10,6 +10,9 @@
 
 namespace korvel {
 
+// Second and third title lines (the second is 24 characters long).
+const char* const kMakerLine = "Charts from PAF 2 data files - KORVEL team";
+
 std::string smallTerminalNotice(int columns, int rows) {
   if (columns >= Screen::kColumns && rows >= Screen::kDefaultRows) return {};
   return "Terminal is " + std::to_string(columns) + " x " + std::to_string(rows) + "; KORVEL needs " +

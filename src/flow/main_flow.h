@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/program.h"
+#include "run/version.h"
 
 namespace korvel {
 
@@ -50,5 +51,8 @@ FlowStep restartDialogue(Program& p);
 [[noreturn]] void keepEraseDialogue(Program& p);
 // Closes channels 1 to 4 and ends the program.
 [[noreturn]] void closeDown(Program& p);
+
+// The credit line and the title lines.
+extern const char* const kMakerLine;
 
 }  // namespace korvel

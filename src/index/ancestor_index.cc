@@ -1,9 +1,12 @@
 #include "index/ancestor_index.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "console/console.h"
 #include "run/steps.h"
 #include "paf/records.h"
 
@@ -16,7 +19,24 @@ constexpr double kMaxGenerationBound = 52;
 
 constexpr char kSpinner[4] = {'-', '\\', '|', '/'};
 
+bool anyByteSet(const uint8_t* bytes, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    if (bytes[i] != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool holdsPerson(const IndividualRecord& record) {
+  using R = IndividualRecord;
+  const uint8_t* r = record.bytes();
+  const uint8_t sex = r[R::kSex];
+  return anyByteSet(r, R::kSurnamePiece, R::kGivenPiece2 + 2) || (sex != 0 && sex != ' ') ||
+         anyByteSet(r, R::kBirthDate, R::kBirthPlace1 + 6) ||
+         anyByteSet(r, R::kDeathDate, R::kDeathPlace1 + 6) ||
+         anyByteSet(r, R::kOwnMarriage, R::kParentsMarriage + 2);
+}
 
 void encodeIndexEntry(const IndexEntry& entry, uint8_t* bytes) {
   uint64_t number;
@@ -50,6 +70,66 @@ void writeIndexEntry(Program& p, double recordNumber, double number, float rin) 
   p.files.writeRecord(kIndexChannel, recordNumber, bytes);
 }
 
+// The last RIN a base person can have: highestRin from the header, but
+// never past the last record that the file holds; the file's last record
+// when the header gives no number of 1 or more (damaged).
+double lastRinOf(Program& p) {
+  const double highestRin = highestRinOf(p.files.readRecord(kIndividualsChannel, 1));
+  const int64_t records = (p.files.length(kIndividualsChannel) + kIndividualRecordLength - 1) /
+                          kIndividualRecordLength;
+  const double inFile = static_cast<double>(records - 1);
+  if (!(highestRin >= 1) || highestRin > inFile) return std::max(inFile, 0.0);
+  return std::floor(highestRin);
+}
+
+// The base RIN question, asked until the answer names a person: Enter for
+// RIN 1, else a whole number from 1 to highestRin whose record is in the
+// file and holds a person.  Any other answer (0, a negative number, a
+// fraction, a text, which reads as 0) gets the range line that the lookup
+// screen shows, a RIN whose record is past the end of the file or unused a
+// line saying that no one has it, and the question again.  Channel 1 holds
+// the individuals file.
+double askBaseRin(Program& p) {
+  Console& c = p.console;
+  for (;;) {
+    p.step(step::kBaseRin);
+    c.writeLine();
+    c.moveToColumn(15);
+    c.writePrompt({"Enter base ", "RIN", "  <ENTER> IF 1 : "});
+    const std::string rinText = c.readLine();
+    const double rin = rinText.empty() ? 1.0 : readNumberText(rinText);
+
+    p.step(step::kBaseRinCheck);
+    const double lastRin = lastRinOf(p);
+    const bool inRange = rin >= 1 && rin <= lastRin && rin == std::floor(rin);
+    if (inRange && holdsPerson(readIndividual(p, rin))) return rin;
+
+    p.step(step::kBaseRinRefused);
+    c.writeLine();
+    c.setColour(kNormal);
+    if (inRange) {
+      c.moveToColumn(15);
+      c.write("No one has ");
+      c.setColour(kBright);
+      c.write("RIN");
+      c.writeNumber(rin);
+      c.setColour(kNormal);
+    } else {
+      // The lookup screen's line, its leading blank in column 14.
+      c.moveToColumn(14);
+      c.write(" RIN must be between ");
+      c.setColour(kBright);
+      c.write("1 ");
+      c.setColour(kNormal);
+      c.write("and ");
+      c.setColour(kBright);
+      c.writeNumber(lastRin);
+      c.setColour(kNormal);
+    }
+    c.writeLine();
+  }
+}
+
 // Opens the files of a build; the new index has no name until it is
 // complete.
 void openBuild(Program& p) {
@@ -65,6 +145,14 @@ void openBuild(Program& p) {
   // previous index, or none.
   f.close(kIndexChannel);
   f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
+}
+
+// The number below which entries are expanded, for a typed number of
+// generations.
+double expandBelowFor(double generations) {
+  double generationBound = generations - 1;
+  if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
+  return std::pow(2.0, generationBound);
 }
 
 // The entries, breadth first from the base, each expanded while its number
@@ -132,25 +220,13 @@ void writeEntries(Program& p, float baseRin, double expandBelow) {
   }
 }
 
-// The number below which entries are expanded, for a typed number of
-// generations.
-double expandBelowFor(double generations) {
-  double generationBound = generations - 1;
-  if (generationBound > kMaxGenerationBound) generationBound = kMaxGenerationBound;
-  return std::pow(2.0, generationBound);
-}
 
 void buildIndex(Program& p) {
   Console& c = p.console;
   openBuild(p);
 
-  p.step(step::kBaseRin);
   c.writeLine();
-  c.writeLine();
-  c.moveToColumn(15);
-  c.writePrompt({"Enter base ", "RIN", "  <ENTER> IF 1 : "});
-  const std::string rinText = c.readLine();
-  const float baseRin = rinText.empty() ? 1.0f : static_cast<float>(readNumberText(rinText));
+  const float baseRin = static_cast<float>(askBaseRin(p));
 
   p.step(step::kGenerations);
   c.writeLine();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "paf/records.h"
 #include "run/program.h"
 
 namespace korvel {
@@ -19,6 +20,11 @@ struct IndexEntry {
   double ahnentafelNumber = 0;
   float rin = 0;
 };
+
+// Whether an individual record holds a person: any field that the charts
+// read is set (an unused record is all zeros, or blanks for the sex).  The
+// base RIN of an index, and a command's PERSON given by RIN, must name one.
+bool holdsPerson(const IndividualRecord& record);
 
 void encodeIndexEntry(const IndexEntry& entry, uint8_t* bytes);
 IndexEntry decodeIndexEntry(const uint8_t* bytes);

@@ -1,6 +1,6 @@
 // The program's version, from the one place it is set (the CMake project's
 // version and release date), for the title, --version, the GEDCOM header,
-// the manual page and the package; and the maker line under it.
+// the manual page and the package.
 #pragma once
 
 namespace korvel {
@@ -8,7 +8,5 @@ namespace korvel {
 inline constexpr const char* kVersionNumber = KORVEL_VERSION;
 // The title's version line: "Version N  dd Mon yyyy" (24 characters).
 inline constexpr const char* kVersionLine = "Version " KORVEL_VERSION "  " KORVEL_RELEASE_DATE;
-// The third title line.
-inline constexpr const char* kMakerLine = "Charts from PAF 2 data files - KORVEL team";
 
 }  // namespace korvel

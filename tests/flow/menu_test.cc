@@ -10,9 +10,12 @@
 namespace korvel::test {
 namespace {
 
-// A database just large enough to be accepted: two empty individuals.
+// A database just large enough to be accepted: individual 1 with nothing
+// but its sex (the base person of the index), and an empty record.
 void writeMinimalDatabase(const TempDir& dir) {
-  dir.write("INDIV2.DAT", std::string(92 * 3, '\0'));
+  std::string individuals(92 * 3, '\0');
+  individuals[92 + 10] = 'M';
+  dir.write("INDIV2.DAT", individuals);
 }
 
 std::string bytesOf(const TempDir& dir) {

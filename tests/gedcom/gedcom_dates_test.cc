@@ -43,8 +43,8 @@ TEST(ConvertGedcomDateTest, HeldForms) {
 }
 
 TEST(ConvertGedcomDateTest, StoredBytes) {
-  // The layout the charts decode: 76 20 B2 00 is 12 Jan 1890; a year after
-  // 1991 is stored although the charts leave it blank.
+  // The layout the charts decode: 76 20 B2 00 is 12 Jan 1890; every year up
+  // to 4095 is stored.
   EXPECT_EQ(convertGedcomDate("12 JAN 1890").bytes, (PafDateBytes{0x76, 0x20, 0xB2, 0x00}));
   EXPECT_EQ(convertGedcomDate("AFT 31 DEC 1901").bytes, (PafDateBytes{0x76, 0xD6, 0x7F, 0x00}));
   EXPECT_EQ(convertGedcomDate("MAR 1750/51").bytes, (PafDateBytes{0x6D, 0x61, 0x82, 0x01}));

@@ -4,7 +4,7 @@ places and links, and the same Ahnentafel and descent-line charts.
 
 Run on the sample database and on a small family made for the forms that are
 easy to lose on the way: a dual year, the three qualifiers, a date after
-1991 (stored, though the charts leave it blank), a place whose first or
+1991, a place whose first or
 middle piece is empty, a piece that begins with a number ("2nd Street",
 which the charts show empty but the database holds), letters of code page
 437 above 127, a second

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,11 +23,13 @@ namespace {
 
 // A family described only by what the index reads: each individual's
 // parents' marriage, and each marriage's husband and wife (raw 16-bit
-// values, so 40000 is stored as it would be in the file).
+// values, so 40000 is stored as it would be in the file).  Every record up
+// to the last holds a person (its sex is set) except those named unused.
 struct Family {
   std::map<int, int> parentsMarriage;                 // RIN -> MRIN
   std::map<int, std::pair<int, int>> marriages;       // MRIN -> husband, wife
   int highestRin = 0;
+  std::vector<int> unused;
 
   void write(const TempDir& dir) const {
     int last = highestRin;
@@ -34,6 +37,11 @@ struct Family {
     std::string indiv(static_cast<size_t>(92 * (last + 1)), '\0');
     std::string header = std::to_string(last);
     indiv.replace(1, header.size(), header);
+    for (int rin = 1; rin <= last; ++rin) {
+      if (std::find(unused.begin(), unused.end(), rin) == unused.end()) {
+        indiv[static_cast<size_t>(92 * rin + 10)] = 'M';
+      }
+    }
     for (auto& [rin, m] : parentsMarriage) {
       indiv[static_cast<size_t>(92 * rin + 78)] = static_cast<char>(m & 0xFF);
       indiv[static_cast<size_t>(92 * rin + 79)] = static_cast<char>((m >> 8) & 0xFF);
@@ -191,14 +199,7 @@ TEST(AncestorIndexTest, AnOwnAncestorStopsAtTheGenerationBound) {
   EXPECT_EQ(decode(dir.read("korvel.idx")), expected);
 }
 
-TEST(AncestorIndexTest, BaseRinZeroAndUnsignedSpouseRins) {
-  {
-    TempDir dir;
-    fourGenerations().write(dir);
-    Harness h;
-    buildIndex(dir, "0", "5", h);
-    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 0}}));
-  }
+TEST(AncestorIndexTest, UnsignedSpouseRins) {
   {
     Family f;
     f.parentsMarriage = {{1, 1}};
@@ -210,6 +211,61 @@ TEST(AncestorIndexTest, BaseRinZeroAndUnsignedSpouseRins) {
     buildIndex(dir, "1", "2", h);
     EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 40000}, {3, 65535}}));
   }
+}
+
+// A base RIN that names no person is refused with a line of its own and the
+// question is asked again; the index is then built from the RIN accepted.
+TEST(AncestorIndexTest, BaseRinThatNamesNoOneIsAskedAgain) {
+  const std::string range = std::string(13, ' ') + " RIN must be between 1 and  9";
+  struct Case {
+    std::string typed;
+    std::string line;  // the line below the answer, after an empty one
+  } cases[] = {
+      {"0", range},
+      {"-3", range},
+      {"C", range},        // a text reads as 0
+      {"2.5", range},      // no RIN has a fraction
+      {"10", range},       // past the highest RIN
+      {"1e300", range},
+      {"6", std::string(14, ' ') + "No one has RIN 6"},  // an unused record
+  };
+  for (const Case& c : cases) {
+    Family f = fourGenerations();
+    f.unused = {6};
+    TempDir dir;
+    f.write(dir);
+    {
+      Harness h;
+      buildIndex(dir, c.typed + "\r3", "2", h);
+      EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 3}, {2, 6}, {3, 7}})) << c.typed;
+    }
+    // The dialogue, with the input ended at the generations question
+    // before the standby screen clears it.
+    Harness h;
+    h.line(dir.path()).key("C").line(c.typed).line("3");
+    EXPECT_EQ(h.run(), kExitEndOfInput) << c.typed;
+    const std::string text = h.screenText();
+    const std::string prompt = std::string(14, ' ') + "Enter base RIN  <ENTER> IF 1 : ";
+    EXPECT_NE(text.find(prompt + c.typed + "\n\n" + c.line + "\n\n" + prompt + "3\n\n" +
+                        std::string(14, ' ') + "Enter Number of Generations"),
+              std::string::npos)
+        << c.typed << "\n"
+        << text;
+  }
+  // The numbers in the line are bright, the words normal.
+  Family f = fourGenerations();
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  h.line(dir.path()).line("0");
+  h.run();
+  int row = 1;
+  while (row < 25 && h.row(row).find("RIN must") == std::string::npos) ++row;
+  ASSERT_LT(row, 25);
+  EXPECT_EQ(h.colour(row, 15), kNormal);
+  EXPECT_EQ(h.colour(row, 35), kBright);  // the 1
+  EXPECT_EQ(h.colour(row, 37), kNormal);  // and
+  EXPECT_EQ(h.colour(row, 42), kBright);  // the 9
 }
 
 TEST(AncestorIndexTest, PromptsAndStandbyScreen) {

@@ -130,7 +130,7 @@ TEST_F(PersonFieldsTest, WholePersonAndCurrentRecord) {
       .died(date(1950, 3, 0, Qualifier::kAbout), {"", "Kent", "England"});
   const int mary = db.person("Jones", "Mary", "", 'F').rin();
   db.marriage(1, mary);
-  db.person("Brown", "", "", 'F').born(date(1992, 1, 1), {"Leeds"});  // year out of range
+  db.person("Brown", "", "", 'F').born(date(0, 1, 1), {"Leeds"});  // year 0: no date
   db.person();                                                        // nothing at all
   open();
 
