@@ -262,6 +262,19 @@ def compare(pid1, pid2, raw, couples, status, rows, out):
             fail("korvel does not give the couple {} as one: {}".format(sorted(ids), what))
 
 
+def check_sibling_term(tree, pid1, pid2, out):
+    """Siblings whose four birth parents are known: korvel's term is a
+    half-sibling's exactly when GRAMPS's sibling type is half."""
+    calc = tree.calculator
+    kind = calc.get_sibling_type(tree.db, tree.person(pid1), tree.person(pid2))
+    if kind not in (calc.NORM_SIB, calc.HALF_SIB_FATHER, calc.HALF_SIB_MOTHER):
+        return
+    term = out.splitlines()[0].split("\t")[3]
+    if term.startswith("half-") != (kind != calc.NORM_SIB):
+        fail("{} and {}: korvel says {!r}, GRAMPS's sibling type is {}".format(
+            pid1, pid2, term, kind))
+
+
 def main():
     korvel = sys.argv[1]
     if shutil.which("gramps") is None:
@@ -301,6 +314,8 @@ def main():
                     fail("korvel relationship {} {} ended with {}:\n{}".format(
                         pid1, pid2, status, err))
                 compare(pid1, pid2, raw, couples, status, rows, out)
+                if kind[0] == "siblings":
+                    check_sibling_term(tree, pid1, pid2, out)
                 checked += 1
         finally:
             db.close()
