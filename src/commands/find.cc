@@ -1,6 +1,8 @@
 #include "commands/find.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -296,6 +298,7 @@ int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
   std::vector<int> found;
   try {
     found = findPeople(*source, matcher);
+    errno = 0;  // what a failed write leaves says why
     if (!found.empty()) listPeople(*source, found, format == "tsv", io.out);
   } catch (const SourceFailure& e) {
     return fail(io, e.what(), kExitFailed);
@@ -308,7 +311,13 @@ int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
                 kExitNotFound);
   }
   io.out.flush();
-  if (!io.out) return fail(io, "find: the list could not be written", kExitFailed);
+  if (!io.out) {
+    const int error = errno;
+    return fail(io,
+                std::string("cannot write standard output: ") +
+                    (error != 0 ? std::strerror(error) : "the write failed"),
+                kExitFailed);
+  }
   return kExitDone;
 }
 

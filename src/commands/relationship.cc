@@ -1,5 +1,7 @@
 #include "commands/relationship.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -90,9 +92,20 @@ namespace {
 // Writes `text` to standard output now, so that a chart written after it
 // comes after it; false when it cannot be written.
 bool writeNow(CommandIo& io, const std::string& text) {
+  errno = 0;
   io.out << text;
   io.out.flush();
   return static_cast<bool>(io.out);
+}
+
+// The message for standard output that could not be written, with the
+// system's cause when there is one; status 1.
+int unwritable(CommandIo& io) {
+  const int error = errno;
+  return fail(io,
+              std::string("cannot write standard output: ") +
+                  (error != 0 ? std::strerror(error) : "the write failed"),
+              kExitFailed);
 }
 
 // The line down from the common ancestors to one of the two, as the
@@ -134,9 +147,7 @@ int runRelationship(const std::vector<std::string>& arguments, CommandIo& io) {
   const std::unique_ptr<Source> source = openSourceOrSay(words[0], io);
   if (!source) return kExitFailed;
   const std::string shownSource = sourceName(words[0]);
-  const auto unwritten = [&] {
-    return fail(io, "relationship: the answer could not be written", kExitFailed);
-  };
+  const auto unwritten = [&] { return unwritable(io); };
   try {
     const ResolvedPerson first = resolvePerson(*source, words[1], io.messages, shownSource);
     if (first.outcome != ResolvedPerson::Outcome::kFound) return exitStatusOf(first);

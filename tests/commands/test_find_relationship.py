@@ -168,6 +168,21 @@ def check_relationship(korvel, data, ged):
            err_start="korvel: unknown format 'csv'")
 
 
+def check_full_disk(korvel, data):
+    """Standard output that cannot be written (a full disk): a message with
+    the cause and status 1, for the list, the sentence and the charts."""
+    if not os.path.exists("/dev/full"):
+        return
+    for arguments in (["find", data, "harr"], ["relationship", data, "7", "8"],
+                      ["relationship", data, "7", "8", "--format", "tsv"]):
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([korvel] + arguments, stdout=full, stderr=subprocess.PIPE,
+                               timeout=60)
+        err = r.stderr.decode("utf-8", "replace")
+        if r.returncode != 1 or "No space left on device" not in err:
+            fail("{} to a full disk: status {}, {!r}".format(arguments, r.returncode, err))
+
+
 def main():
     korvel = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -182,6 +197,7 @@ def main():
         before = sorted(os.listdir(data))
         check_find(korvel, data, ged)
         check_relationship(korvel, data, ged)
+        check_full_disk(korvel, data)
         if sorted(os.listdir(data)) != before:
             fail("the data directory changed: {}".format(sorted(os.listdir(data))))
     print("ok")
