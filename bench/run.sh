@@ -270,8 +270,9 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s", "output bytes"):
+    for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
+                "file MB", "candidates", "candidates/s", "pieces", "pieces found",
+                "output bytes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -319,6 +320,11 @@ limit("GEDCOM export of 65,535 individuals (wide), files read and the file writt
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("name search: the pieces of a typed surname and first name collected from 65,534 pieces, "
+      "every one a spelling of the surname (17 letters, 16 of them accented), the tree a chain",
+      "BM_NamePieces/every_piece_named", 20)
+limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
+      "BM_NamePieces/no_piece_named", 20)
 limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
       "index built in memory, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
 for kind in ("deep", "pedigree", "wide", "surname"):

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/files.h"
 #include "fuzz_support.h"
@@ -110,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int link = 2; link < nameRecords; ++link) {
     // Found from its text as stored and in capitals, at its own record.
     const std::string stored = trimPieceText(readPiece(p, link).pieceText());
-    for (const std::string& typed : {stored, capitalsOf(stored)}) {
-      const std::optional<int> found = findTypedName(p, typed);
-      KORVEL_FUZZ_CHECK(found && *found == link + 1, "piece %d (%s) not found at its record", link,
-                        typed.c_str());
+    const std::vector<PieceSet> found = findNamedPieces(p, {stored, capitalsOf(stored)});
+    for (const PieceSet& set : found) {
+      KORVEL_FUZZ_CHECK(set.contains(link + 1), "piece %d (%s) not found at its record", link,
+                        stored.c_str());
     }
   }
   files.closeAll();

@@ -34,6 +34,11 @@ command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v lintian >/dev/null || need+=(lintian)
 command -v man >/dev/null || need+=(man-db)
 command -v tmux >/dev/null || need+=(tmux)
+# The file-system tests: a FAT image made with mkfs.fat and mounted through
+# FUSE with fusefat (unmounted with fusermount).
+command -v mkfs.fat >/dev/null || [ -x /usr/sbin/mkfs.fat ] || need+=(dosfstools)
+command -v fusefat >/dev/null || need+=(fusefat)
+command -v fusermount >/dev/null || need+=(fuse)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -61,7 +61,7 @@ struct ShownPerson {
   bool filled = false;
   uint32_t rinBits = 0;
   uint8_t sex = 0;
-  int16_t ownMarriage = 0;
+  uint16_t ownMarriage = 0;
   std::string entry;  // kNumberRoom bytes of room, then the text
   std::string deathLine;
 };
@@ -182,7 +182,7 @@ void generationChange(Chart& chart) {
 // partner who is not the base person (a sex byte may be wrong); only a
 // marriage that names the base person as neither partner is read by the sex
 // byte.  Returns whether a spouse line was written.
-bool writeSpouse(Chart& chart, float rin, uint8_t sex, int16_t ownMarriage) {
+bool writeSpouse(Chart& chart, float rin, uint8_t sex, uint16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kAhnenSpouse);
   p.files.close(kMarriagesChannel);

@@ -208,7 +208,7 @@ WalkStep printPerson(Chart& chart, double rin);
 MarriageTexts marriageTexts(Program& p, const MarriageRecord& record) {
   MarriageTexts texts;
   texts.dateText = formatPafDate(record.marriageDate());
-  const int16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
+  const uint16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
                              record.marriagePlace(3)};
   for (int i = 0; i < 3; ++i) texts.placePieces[i] = readNamePiece(p, places[i]);
   return texts;
@@ -217,7 +217,7 @@ MarriageTexts marriageTexts(Program& p, const MarriageRecord& record) {
 // The base individual's marriage and spouse: its own marriage, and the
 // partner in it who is not the base individual itself; only a marriage that
 // names it as neither partner is read by its sex byte.
-WalkStep baseMarriageAndSpouse(Chart& chart, double rin, uint8_t sex, int16_t ownMarriage) {
+WalkStep baseMarriageAndSpouse(Chart& chart, double rin, uint8_t sex, uint16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kDescentMarriage);
   chart.marriage = MarriageTexts{};
@@ -269,7 +269,7 @@ WalkStep lineMarriageAndSpouse(Chart& chart, double rin, double position) {
   const std::optional<PlacedEntry> next =
       findNumberBelow(chart, std::floor(number / 2), spouse->position - 1);
   if (next) {
-    const int16_t parentsMarriage = readIndividual(p, next->entry.rin).parentsMarriage();
+    const uint16_t parentsMarriage = readIndividual(p, next->entry.rin).parentsMarriage();
     if (parentsMarriage <= 0) return stepDown(chart);
     chart.marriage = marriageTexts(p, readMarriage(p, parentsMarriage));
   }
@@ -303,7 +303,7 @@ WalkStep printPerson(Chart& chart, double rin) {
   p.step(step::kDescentEntry);
   const IndividualRecord record = readPersonFields(p, chart.fields, rin);
   const uint8_t sex = record.sex();
-  const int16_t ownMarriage = record.ownMarriage();
+  const uint16_t ownMarriage = record.ownMarriage();
   stripSeparators(chart.fields.givenText1);
   stripSeparators(chart.fields.givenText2);
 

@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "console/ending.h"
 
@@ -116,6 +119,9 @@ struct Files::Channel {
   // A replacement file: the name it is to take, and the temporary name it
   // has meanwhile (empty when it has none).
   bool replacement = false;
+  // A write to the file failed (and was reported): a replacement file is
+  // then discarded, never put in place.
+  bool failed = false;
   std::string target;
   std::string temporaryName;
 };
@@ -170,6 +176,7 @@ void Files::discard(Channel& ch) {
   ch.writeBuffer.clear();
   ch.output.clear();
   ch.replacement = false;
+  ch.failed = false;
   ch.target.clear();
   ch.temporaryName.clear();
 }
@@ -234,14 +241,71 @@ bool isDirectory(const std::string& dir) {
 }
 
 // Removes every file of the directory named like `name` in another case
-// than its own; failures are left alone (the file stays where it was).
+// than its own, `name` having just been written; failures are left alone
+// (the file stays where it was).  On a file system that ignores case (FAT)
+// the one file may be listed under another spelling: a name that is the
+// file itself (the same device and inode) is skipped, and so is every name
+// when the directory does not list `name` as spelt, since the file system
+// then shows it under another (some FUSE file systems give each spelling an
+// inode number of its own).
 void removeOtherCases(const std::string& name) {
   const SplitName split = splitName(name);
+  struct stat target;
+  if (lstat(name.c_str(), &target) != 0) return;
   std::vector<std::string> variants;
   if (!caseVariants(split.dir, split.base, variants)) return;
+  if (std::find(variants.begin(), variants.end(), split.base) == variants.end()) return;
   for (const std::string& v : variants) {
-    if (v != split.base) ::unlink((split.dir + v).c_str());
+    if (v == split.base) continue;
+    const std::string other = split.dir + v;
+    struct stat st;
+    if (lstat(other.c_str(), &st) != 0) continue;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
+    ::unlink(other.c_str());
   }
+}
+
+// Temporary names in the data directory: "." + the file's name + "-" + six
+// letters or digits (or, from older runs, digits "-" digits).  Matched
+// without regard to case, as FAT may show them in capitals.
+std::string temporaryPrefix(const std::string& base) { return "." + base + "-"; }
+
+bool isTemporaryName(const std::string& entry, const std::string& base) {
+  const std::string prefix = temporaryPrefix(base);
+  if (entry.size() <= prefix.size() || strncasecmp(entry.c_str(), prefix.c_str(), prefix.size()) != 0) {
+    return false;
+  }
+  const std::string rest = entry.substr(prefix.size());
+  const bool sixAlnum = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                          return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                        });
+  const size_t dash = rest.find('-');
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const bool pidAttempt = dash != std::string::npos && digits(rest.substr(0, dash)) &&
+                          digits(rest.substr(dash + 1));
+  return sixAlnum || pidAttempt;
+}
+
+// Six letters and digits for a temporary name.
+std::string randomSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state = 0;
+  if (state == 0) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    state = static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 20) ^
+            (static_cast<uint64_t>(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
+  }
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    suffix.push_back(kLetters[state % (sizeof kLetters - 1)]);
+  }
+  return suffix;
 }
 
 }  // namespace
@@ -275,6 +339,82 @@ int openRegular(const std::string& path, int flags, mode_t mode) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+namespace {
+
+// Creates a new, empty file in `dir` that is to become `base`, and returns
+// its descriptor (-1 with errno set on failure).  Where the file system can
+// (O_TMPFILE), the file has no name at all, so nothing is left of it however
+// the program ends; elsewhere (FAT, NFS, CIFS, FUSE) it has a temporary name,
+// put in `temporaryName`, which the program removes on every way out that it
+// takes itself, and which a later run's removeLeftovers removes after a kill.
+// The file is locked (flock) while it is written, so that no other run takes
+// it for a leftover.
+int createUnnamed(const std::string& dir, const std::string& base, std::string& temporaryName) {
+  temporaryName.clear();
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = dir + temporaryPrefix(base) + randomSuffix();
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
+      if (fd >= 0) {
+        temporaryName = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Gives the nameless file `fd` the name `path`.  Returns false with errno
+// set when it cannot (EEXIST when the name is taken).
+bool linkNameless(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  const int viaProc = errno;
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != EEXIST) errno = viaProc;
+  return false;
+}
+
+// Puts the finished file of a replacement channel in place under its
+// target name, replacing the file of that name, and removes the name in
+// other cases.  A nameless file is linked in straight away when nothing
+// stands under the name (as after the index's Create, which deletes the
+// old index first); otherwise it is linked under a temporary name and
+// renamed over the old file, so that the old file stays whole until the new
+// one replaces it.  Returns false with errno set on failure; the old file is
+// then as it was.
+bool putInPlace(int fd, const std::string& target, std::string& temporaryName) {
+  const SplitName split = splitName(target);
+  if (temporaryName.empty()) {
+    std::vector<std::string> variants;
+    const bool listed = caseVariants(split.dir, split.base, variants);
+    if (listed && variants.empty()) {
+      if (linkNameless(fd, target)) return true;
+      if (errno != EEXIST) return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = split.dir + temporaryPrefix(split.base) + randomSuffix();
+      if (linkNameless(fd, name)) {
+        temporaryName = name;
+        break;
+      }
+      if (errno != EEXIST || attempt == 100) return false;
+    }
+  }
+  if (std::rename(temporaryName.c_str(), target.c_str()) != 0) return false;
+  temporaryName.clear();  // it is the file itself now
+  removeOtherCases(target);
+  return true;
 }
 
 }  // namespace
@@ -340,19 +480,7 @@ void Files::openReplacement(int number, const std::string& name, int recordLengt
     return;
   }
   std::string temporaryName;
-  // A file without a name: nothing is left of it however the program ends.
-  int fd = ::open(split.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // The file system cannot: a hidden temporary name, removed on every way
-    // out that the program itself takes.
-    temporaryName = split.dir + "." + split.base + "-XXXXXX";
-    fd = mkostemp(temporaryName.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
-    }
-  }
+  const int fd = createUnnamed(split.dir, split.base, temporaryName);
   if (fd < 0) {
     failFromErrno(errno);
     return;
@@ -374,18 +502,6 @@ namespace {
 
 bool flushWrites(Files::Channel& ch, int& err);
 
-// Gives the nameless file `fd` the name `path`.  Returns false with errno
-// set when it cannot.
-bool linkNameless(int fd, const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  const int viaProc = errno;
-  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != EEXIST) errno = viaProc;
-  return false;
-}
-
 }  // namespace
 
 void Files::commit(int number) {
@@ -399,40 +515,23 @@ void Files::commit(int number) {
     discard(ch);
     return;
   }
+  if (ch.failed) {
+    // A write failed and was reported: the file is not whole.
+    discard(ch);
+    return;
+  }
   int err = 0;
   bool ok = flushWrites(ch, err);
   if (ok && fsync(ch.fd) != 0) {
     ok = false;
     err = errno;
   }
-  const SplitName split = splitName(ch.target);
-  if (ok && ch.temporaryName.empty()) {
-    // A name of its own first: a link cannot replace an existing file, a
-    // rename can.
-    for (int attempt = 0; ok; ++attempt) {
-      char suffix[32];
-      std::snprintf(suffix, sizeof suffix, "-%d-%d", static_cast<int>(getpid()), attempt);
-      const std::string name = split.dir + "." + split.base + suffix;
-      if (linkNameless(ch.fd, name)) {
-        ch.temporaryName = name;
-        break;
-      }
-      if (errno != EEXIST || attempt == 100) {
-        ok = false;
-        err = errno;
-      }
-    }
-  }
-  if (ok && std::rename(ch.temporaryName.c_str(), ch.target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
   // The directory is not synced: a crash before the system writes the
   // rename out leaves the previous file, which is whole too, and each build
   // is spared a wait for the journal.
-  if (ok) {
-    ch.temporaryName.clear();  // it is the file itself now
-    removeOtherCases(ch.target);
+  if (ok && !putInPlace(ch.fd, ch.target, ch.temporaryName)) {
+    ok = false;
+    err = errno;
   }
   discard(ch);
   if (!ok) failFromErrno(err);
@@ -450,6 +549,7 @@ bool flushWrites(Files::Channel& ch, int& err) {
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       ok = false;
+      ch.failed = true;
       break;
     }
     done += static_cast<size_t>(n);
@@ -620,33 +720,34 @@ void Files::openOutput(int number, const std::string& name) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
-  // The file is replaced, not written over: whatever stands under its name
-  // in any case (a symbolic or hard link to a database file, say, or an
-  // older report named in other letters) is removed first, so that only the
-  // new file receives the report, under the name as given.  Where it cannot
-  // be removed (a directory that may not be changed), an existing file is
-  // written over, but never through a symbolic link.
   const SplitName split = splitName(name);
-  if (volume_ != nullptr) {
-    if (split.base.empty()) {
-      failFromErrno(ENOENT);
-      return;
-    }
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    volume_->putShared(name, bytes);
-    openMemory(ch, std::move(bytes), 1);
-    ch.kind = Channel::Kind::Output;
+  if (split.base.empty()) {
+    failFromErrno(ENOENT);
     return;
   }
-  std::vector<std::string> variants;
-  if (!split.base.empty() && caseVariants(split.dir, split.base, variants)) {
-    for (const std::string& v : variants) ::unlink((split.dir + v).c_str());
+  if (volume_ != nullptr) {
+    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), 1);
+    ch.kind = Channel::Kind::Output;
+    ch.replacement = true;
+    ch.target = name;
+    return;
   }
-  int fd = openRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  // The report is written as a file of its own and takes the name when the
+  // channel is closed, replacing whatever stands under the name in any case
+  // (an older report, or a symbolic or hard link to a database file, which
+  // is replaced, not written through).
+  std::string temporaryName;
+  int fd = createUnnamed(split.dir, split.base, temporaryName);
+  bool replacement = fd >= 0;
   if (fd < 0) {
+    // A directory that may not be changed: an existing report that may be
+    // written is written over in place, but never through a symbolic link.
     const int err = errno;
     const std::string left = resolve(name);
-    if (left != name) fd = openRegular(left, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
+    struct stat st;
+    if ((err == EACCES || err == EPERM) && lstat(left.c_str(), &st) == 0) {
+      fd = openRegular(left, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
+    }
     if (fd < 0) {
       failFromErrno(err);
       return;
@@ -656,6 +757,9 @@ void Files::openOutput(int number, const std::string& name) {
   ch.fd = fd;
   ch.diskSize = 0;
   ch.output.clear();
+  ch.replacement = replacement;
+  ch.target = name;
+  ch.temporaryName = temporaryName;
 }
 
 namespace {
@@ -669,6 +773,7 @@ bool flushOutput(Files::Channel& ch, int& err) {
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       ok = false;
+      ch.failed = true;
       break;
     }
     done += static_cast<size_t>(n);
@@ -704,6 +809,28 @@ void Files::close(int number) {
   if (number < 1 || number > kChannels) return;
   Channel& ch = *channels_[static_cast<size_t>(number - 1)];
   if (ch.kind == Channel::Kind::Closed) return;
+  if (ch.kind == Channel::Kind::Output && ch.replacement) {
+    // The report takes its name now, whole; one whose writing failed (and
+    // was reported) is discarded and the older report stays.
+    if (ch.failed) {
+      discard(ch);
+      return;
+    }
+    if (ch.memory != nullptr) {
+      volume_->putShared(ch.target, ch.memory);
+      discard(ch);
+      return;
+    }
+    int err = 0;
+    bool ok = flushOutput(ch, err);
+    if (ok && !putInPlace(ch.fd, ch.target, ch.temporaryName)) {
+      ok = false;
+      err = errno;
+    }
+    discard(ch);
+    if (!ok) failFromErrno(err);
+    return;
+  }
   int err = 0;
   bool ok = true;
   if (ch.kind == Channel::Kind::Random && !ch.replacement) ok = flushWrites(ch, err);
@@ -721,8 +848,35 @@ void Files::closeAllQuietly() {
     if (ch->kind == Channel::Kind::Closed) continue;
     int err = 0;
     if (ch->kind == Channel::Kind::Random && !ch->replacement) flushWrites(*ch, err);
-    if (ch->kind == Channel::Kind::Output) flushOutput(*ch, err);
+    if (ch->kind == Channel::Kind::Output && !ch->replacement) flushOutput(*ch, err);
     discard(*ch);
+  }
+}
+
+void Files::removeLeftovers(const std::string& name) {
+  if (volume_ != nullptr) return;
+  const SplitName split = splitName(name);
+  if (split.base.empty()) return;
+  DIR* d = opendir(split.dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (isTemporaryName(e->d_name, split.base)) found.emplace_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& entry : found) {
+    const std::string path = split.dir + entry;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) continue;
+    struct stat st;
+    // A file that another run holds locked is still being written.
+    const bool leftover = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+    if (leftover) ::unlink(path.c_str());
+    ::close(fd);
   }
 }
 

@@ -21,10 +21,18 @@
 // empty file: nothing is created in its place (a database file copied in
 // later must not find an empty one of ours in its way).
 //
-// A file that replaces another as a whole (the ancestor index) is written
-// under no name of its own and takes its name only when it is complete
-// (openReplacement, commit): whatever ends the writing early leaves the
-// previous file, or none, and nothing half-written.
+// A file that replaces another as a whole (the ancestor index, a report
+// file) is written under no name of its own and takes its name only when it
+// is complete (openReplacement and commit; openOutput and close): whatever
+// ends the writing early (a failed write, Abort, a signal, the end of the
+// input) leaves the previous file, or none, and nothing half-written.
+// Where the file system can create a file without a name (O_TMPFILE), the
+// file is linked in when complete; elsewhere (FAT, NFS, CIFS, FUSE) it has a
+// hidden temporary name, "." + its name + "-" + six letters or digits, which
+// the program removes on every way out that it takes, and which a later
+// run's removeLeftovers removes when a kill left it behind.  On a file
+// system that ignores case, removing the name in other cases never removes
+// the file just written.
 //
 // Every failure goes to the FaultReporter with an error code, and with the
 // system's error number where the system gave one; for all codes but the
@@ -146,18 +154,26 @@ class Files {
   // The file's length in bytes, including records not yet flushed.
   int64_t length(int channel);
 
-  // Creates (or replaces) `name` as a sequential text file on `channel`.
+  // Creates a sequential text file on `channel` that is to replace `name`:
+  // it takes the name when the channel is closed by close() or closeAll(),
+  // replacing the file of that name in any case (a link is replaced, not
+  // written through).  Closed by closeAllQuietly or the destructor, or after
+  // a failed write, it is discarded and the older file stays as it was.  In
+  // a directory that may not be changed, an existing file of the name is
+  // written over in place instead.
   void openOutput(int channel, const std::string& name);
   // Appends bytes, and `more` after them (a line's end), to the output file
   // on `channel`.
   void writeText(int channel, std::string_view bytes, std::string_view more = {});
 
-  // Closes a channel, writing out what is buffered (an uncommitted
-  // replacement file is discarded); a closed channel is skipped.
+  // Closes a channel, writing out what is buffered; an output file takes its
+  // name (see openOutput); an uncommitted replacement file (openReplacement)
+  // is discarded.  A closed channel is skipped.
   void close(int channel);
   void closeAll();
   // Closes every channel, writing out what it can, without reporting
-  // failures (used on the way out of the program).
+  // failures (used on the way out of the program); replacement and output
+  // files that have not taken their names are discarded.
   void closeAllQuietly();
   bool isOpen(int channel) const;
 
@@ -171,6 +187,12 @@ class Files {
   // it ignoring case.  A file that is not there is nothing to delete and no
   // failure; a directory that cannot be read is.
   void remove(const std::string& name);
+
+  // Removes the temporary files that writing `name` left in its directory
+  // when a run was killed (see above); a file that another run is writing
+  // (it holds it locked) is left alone.  Nothing is reported: what cannot be
+  // removed stays.  Nothing to do on a memory volume.
+  void removeLeftovers(const std::string& name);
 
   // The path that `name` stands for on disk: the existing file whose last
   // component matches ignoring case, or `name` itself.

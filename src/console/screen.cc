@@ -135,7 +135,8 @@ Cell Screen::cell(int row, int column) const {
   row = std::clamp(row, 1, rows_);
   column = std::clamp(column, 1, kColumns);
   const size_t i = at(row, column);
-  return Cell{chars_[i], static_cast<uint8_t>(attrs_[i] & 15), static_cast<uint8_t>(attrs_[i] >> 4)};
+  return Cell{chars_[i], static_cast<uint8_t>(attrs_[i] & 15), static_cast<uint8_t>(attrs_[i] >> 4),
+              wideAt(i)};
 }
 
 size_t Screen::at(int row, int column) const {
@@ -150,6 +151,38 @@ std::string Screen::rowText(int row) const {
   std::string text(first, kColumns);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string Screen::rowUtf8(int row) const {
+  row = std::clamp(row, 1, rows_);
+  std::string out;
+  appendRowGlyphs(out, at(row, 1), rowText(row).size());
+  return out;
+}
+
+void Screen::appendRowGlyphs(std::string& out, size_t start, size_t count) const {
+  if (wideCells_ == 0) {
+    appendGlyphs(out, &chars_[start], count);
+    return;
+  }
+  size_t plainFrom = start;
+  for (size_t k = start; k < start + count; ++k) {
+    if (wide_[k] == 0) continue;
+    appendGlyphs(out, &chars_[plainFrom], k - plainFrom);
+    appendUtf8(out, wide_[k]);
+    plainFrom = k + 1;
+  }
+  appendGlyphs(out, &chars_[plainFrom], start + count - plainFrom);
+}
+
+void Screen::dropWide(size_t start, size_t count) {
+  if (wideCells_ == 0) return;
+  for (size_t k = start; k < start + count; ++k) {
+    if (wide_[k] != 0) {
+      wide_[k] = 0;
+      --wideCells_;
+    }
+  }
 }
 
 // --- the model and the stream --------------------------------------------------
@@ -168,6 +201,7 @@ void Screen::emitAttribute() {
 void Screen::emitCursor() { appendCursor(buffer_, row_, column_); }
 
 void Screen::blankRow(size_t start) {
+  dropWide(start, kColumns);
   std::memset(&chars_[start], ' ', kColumns);
   std::memset(&attrs_[start], attribute(), kColumns);
 }
@@ -178,7 +212,7 @@ void Screen::transcribeRow(int row) {
   // Most rows are short: skip the blank tail eight cells at a time.
   while (n >= 8 && std::memcmp(c + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && isBlank(c[n - 1])) --n;
-  appendGlyphs(buffer_, c, n);
+  appendRowGlyphs(buffer_, at(row, 1), n);
   buffer_.push_back('\n');
 }
 
@@ -208,6 +242,7 @@ void Screen::lineFeed() {
 void Screen::putChar(uint8_t ch) {
   if (column_ > kColumns) lineFeed();
   const size_t i = at(row_, column_);
+  dropWide(i, 1);
   chars_[i] = ch;
   attrs_[i] = attribute();
   if (streaming()) {
@@ -215,6 +250,21 @@ void Screen::putChar(uint8_t ch) {
     appendGlyphs(buffer_, &ch, 1);
   }
   ++column_;
+}
+
+void Screen::writeWide(char32_t character) {
+  if (column_ > kColumns) lineFeed();
+  const size_t i = at(row_, column_);
+  putChar('?');
+  if (wide_.empty()) wide_.assign(chars_.size(), 0);
+  wide_[i] = character;
+  ++wideCells_;
+  if (streaming()) {
+    // The "?" that putChar sent is replaced by the character itself.
+    buffer_.pop_back();
+    appendUtf8(buffer_, character);
+  }
+  handOnIfFull();
 }
 
 void Screen::write(std::string_view text) {
@@ -226,6 +276,7 @@ void Screen::write(std::string_view text) {
     // The part of the text that fits on the cursor's row.
     const size_t n = std::min(static_cast<size_t>(kColumns - column_ + 1), text.size() - i);
     const size_t cell = at(row_, column_);
+    dropWide(cell, n);
     std::memcpy(&chars_[cell], bytes + i, n);
     std::memset(&attrs_[cell], attr, n);
     if (streaming()) {
@@ -270,12 +321,15 @@ void Screen::clear() {
     rows_ = pendingRows_;
     chars_.assign(static_cast<size_t>(rows_) * kColumns, ' ');
     attrs_.assign(static_cast<size_t>(rows_) * kColumns, attribute());
+    wide_.clear();
     // What a terminal that has fallen behind shows no longer has the
     // model's shape: it is drawn anew.
     if (!live_) repaintWanted_ = kind_ == Kind::kTerminal;
   }
   top_ = 0;
   pendingRows_ = 0;
+  if (wideCells_ != 0) std::fill(wide_.begin(), wide_.end(), 0);
+  wideCells_ = 0;
   std::fill(chars_.begin(), chars_.end(), ' ');
   std::fill(attrs_.begin(), attrs_.end(), attribute());
   if (streaming()) {
@@ -302,6 +356,7 @@ void Screen::eraseLeft() {
     return;
   }
   const size_t i = at(row_, column_);
+  dropWide(i, 1);
   chars_[i] = ' ';
   attrs_[i] = attribute();
   if (streaming()) {
@@ -334,6 +389,7 @@ void Screen::finish() {
   // call writes nothing more.
   transcribeScreen();
   std::fill(chars_.begin(), chars_.end(), ' ');
+  dropWide(0, chars_.size());
 }
 
 // --- handing the bytes on --------------------------------------------------------
@@ -429,10 +485,12 @@ void Screen::catchUp(bool wait) {
 void Screen::snapshotShown() {
   shownChars_.resize(chars_.size());
   shownAttrs_.resize(attrs_.size());
+  shownWide_.assign(chars_.size(), 0);
   for (int r = 1; r <= rows_; ++r) {
     const size_t to = static_cast<size_t>(r - 1) * kColumns;
     std::memcpy(&shownChars_[to], &chars_[at(r, 1)], kColumns);
     std::memcpy(&shownAttrs_[to], &attrs_[at(r, 1)], kColumns);
+    for (size_t k = 0; wideCells_ != 0 && k < kColumns; ++k) shownWide_[to + k] = wideAt(at(r, 1) + k);
   }
   shownRow_ = row_;
   shownColumn_ = column_;
@@ -449,19 +507,26 @@ void Screen::renderFrame(std::string& out, bool full) {
     shownAttrs_.assign(attrs_.size(), attribute());
     cursorMoved = true;
   }
+  // The model may have taken a new size since the terminal's side was
+  // noted.
+  shownWide_.resize(chars_.size(), 0);
+  if (full) std::fill(shownWide_.begin(), shownWide_.end(), 0);
   for (int r = 1; r <= rows_; ++r) {
     const uint8_t* modelChars = &chars_[at(r, 1)];
     const uint8_t* modelAttrs = &attrs_[at(r, 1)];
     uint8_t* shownChars = &shownChars_[static_cast<size_t>(r - 1) * kColumns];
     uint8_t* shownAttrs = &shownAttrs_[static_cast<size_t>(r - 1) * kColumns];
+    char32_t* shownWide = &shownWide_[static_cast<size_t>(r - 1) * kColumns];
+    const size_t modelStart = at(r, 1);
+    auto same = [&](int c) {
+      return modelChars[c] == shownChars[c] && modelAttrs[c] == shownAttrs[c] &&
+             wideAt(modelStart + c) == shownWide[c];
+    };
     int first = 0;
-    while (first < kColumns && modelChars[first] == shownChars[first] &&
-           modelAttrs[first] == shownAttrs[first]) {
-      ++first;
-    }
+    while (first < kColumns && same(first)) ++first;
     if (first == kColumns) continue;
     int last = kColumns - 1;
-    while (modelChars[last] == shownChars[last] && modelAttrs[last] == shownAttrs[last]) --last;
+    while (same(last)) --last;
     appendCursor(out, r, first + 1);
     cursorMoved = true;
     for (int c = first; c <= last; ++c) {
@@ -469,7 +534,8 @@ void Screen::renderFrame(std::string& out, bool full) {
         appendSgr(out, modelAttrs[c]);
         termAttr_ = modelAttrs[c];
       }
-      appendGlyphs(out, modelChars + c, 1);
+      appendRowGlyphs(out, modelStart + c, 1);
+      shownWide[c] = wideAt(modelStart + c);
     }
     std::memcpy(shownChars + first, modelChars + first, static_cast<size_t>(last - first + 1));
     std::memcpy(shownAttrs + first, modelAttrs + first, static_cast<size_t>(last - first + 1));

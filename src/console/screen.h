@@ -16,6 +16,9 @@
 //   - Every byte of a text is shown as its code page 437 glyph; only the
 //     Screen's own line ends, cursor moves and colour changes reach the
 //     terminal as controls.
+//   - A cell can also show a character that code page 437 lacks (writeWide:
+//     a letter typed by the user, shown back as typed); its byte in the model
+//     is then "?", what code page 437 text has in its place.
 //
 // Two kinds of output:
 //
@@ -81,6 +84,7 @@ struct Cell {
   uint8_t ch = ' ';  // code page 437 byte
   uint8_t fg = 7;
   uint8_t bg = 0;
+  char32_t wide = 0;  // the character shown when code page 437 lacks it, else 0
   bool operator==(const Cell&) const = default;
 };
 
@@ -99,6 +103,9 @@ class Screen {
 
   // Writes code page 437 text at the cursor, wrapping past column 80.
   void write(std::string_view text);
+  // Writes one character that code page 437 lacks (a code point that a
+  // terminal shows one column wide), as a cell of its own.
+  void writeWide(char32_t character);
   // Ends the line: the cursor goes to column 1 of the next line.
   void newLine();
   // Writes blanks up to column `column`; when the cursor is already beyond
@@ -129,8 +136,11 @@ class Screen {
   void setResizeCheck(int (*check)()) { resizeCheck_ = check; }
 
   Cell cell(int row, int column) const;
-  // The characters of a row, trailing blanks removed.
+  // The characters of a row, trailing blanks removed (code page 437, "?"
+  // for a character that it lacks).
   std::string rowText(int row) const;
+  // The same row as it is shown, in UTF-8.
+  std::string rowUtf8(int row) const;
 
   // Hands the gathered bytes to the Output and waits until a terminal shows
   // exactly the model (a frame first when it had fallen behind).
@@ -165,6 +175,11 @@ class Screen {
   void lineFeed();
   void putChar(uint8_t ch);
   void blankRow(size_t start);
+  // The cells from `start` on lose the characters of writeWide.
+  void dropWide(size_t start, size_t count);
+  char32_t wideAt(size_t i) const { return wideCells_ == 0 ? 0 : wide_[i]; }
+  // A row's glyphs, with the characters of writeWide, as UTF-8.
+  void appendRowGlyphs(std::string& out, size_t start, size_t count) const;
   // Appends a row's text as a transcript line; transcribeScreen() the rows
   // down to the last one that is not blank.
   void transcribeRow(int row);
@@ -201,6 +216,11 @@ class Screen {
   size_t at(int row, int column) const;
   std::vector<uint8_t> chars_;
   std::vector<uint8_t> attrs_;
+  // The characters of writeWide, parallel to chars_ (0 elsewhere); empty
+  // until one is written, and not looked at while wideCells_ is 0, so that
+  // ordinary text costs nothing more.
+  std::vector<char32_t> wide_;
+  size_t wideCells_ = 0;
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;
@@ -223,6 +243,7 @@ class Screen {
   std::string pending_;
   std::vector<uint8_t> shownChars_;
   std::vector<uint8_t> shownAttrs_;
+  std::vector<char32_t> shownWide_;
   int shownRow_ = 1;
   int shownColumn_ = 1;
   int64_t waitedUs_ = 0;  // waited for the terminal since the last wait for a key

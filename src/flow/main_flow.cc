@@ -124,6 +124,7 @@ FlowStep chartMenu(Program& p) {
           closeDown(p);
         case DescentOutcome::Complete:
         case DescentOutcome::EndQuit:
+        case DescentOutcome::NoLine:  // a command's outcome only
           break;
       }
       return FlowStep::Restart;

@@ -54,7 +54,6 @@ enum Loss {
   kFurtherSpouses,
   kMissingLinks,
   kOtherSex,
-  kSameFormPieces,
   kNumberPieces,
   kLossCount
 };
@@ -79,7 +78,6 @@ constexpr const char* kLossText[kLossCount] = {
     "further husbands or wives of a family (only the first kept)",
     "links to individuals or families that are not in the file (left empty)",
     "sex values other than M, F and U (stored as U)",
-    "pieces that differ from another only in capitals (stored once, as first met)",
     "pieces that begin with a number, such as \"2nd\" (kept; the charts show them "
     "empty)",
 };
@@ -371,7 +369,6 @@ int Importer::piece(std::string_view utf8) {
 
   PieceStore::Added added = PieceStore::Added::kNew;
   const int link = pieces_.link(bytes, &added);
-  if (added == PieceStore::Added::kSameForm) ++losses_[kSameFormPieces];
   if (added == PieceStore::Added::kNew) {
     // The charts' piece reader empties a text that reads as a positive
     // number.

@@ -141,8 +141,8 @@ void openBuild(Program& p) {
   f.close(kMarriagesChannel);
   f.openRandom(kMarriagesChannel, p.marriagesName, kMarriageRecordLength, Access::ReadOnly);
   // The new index takes the index name only when it is complete: a build
-  // cut short (a signal, a failed write, the end of the input) leaves the
-  // previous index, or none.
+  // cut short (a signal, a failed write, the end of the input) leaves no
+  // index.
   f.close(kIndexChannel);
   f.openReplacement(kIndexChannel, p.indexName, kIndexEntryLength);
 }
@@ -259,15 +259,21 @@ void runIndexStep(Program& p) {
   Files& f = p.files;
   p.step(step::kIndexExists);
   p.indexName = p.dataPathUtf8 + kIndexFileName;
+  // What a killed run left while it wrote the index or a report under a
+  // temporary name goes first.
+  for (const char* name : {kIndexFileName, kAhnentafelReportName, kDescentReportName}) {
+    f.removeLeftovers(p.dataPathUtf8 + name);
+  }
   // A missing index reads as empty; nothing is created to find that out.
   f.close(kIndividualsChannel);
   f.openRandom(kIndividualsChannel, p.indexName, 128, Access::ReadOnly);
   const int64_t length = f.length(kIndividualsChannel);
   f.close(kIndividualsChannel);
   if (length == 0) {
-    // An empty index is no index: it is replaced by the new one when that is
-    // complete, as an existing one is after Create.
+    // An empty index is no index: it is deleted (when it is there at all)
+    // and a new one built.
     p.step(step::kIndexDeleteEmpty);
+    f.remove(p.indexName);
     buildIndex(p);
     return;
   }
@@ -284,9 +290,11 @@ void runIndexStep(Program& p) {
   c.writePrompt({"Use <", "E", ">xisting Index file or <", "C", ">reate new one ?"});
   p.step(step::kIndexChoice);
   if (c.waitChoice("eECc") == 1) return;
-  // Create: the existing index is replaced by the new one when the new one
-  // is complete, not deleted before it is built.
+  // Create: the existing index is deleted before the new one is built, so
+  // that the disk needs room for one index, not two.  The new one takes the
+  // name only when it is complete: a build cut short leaves no index.
   p.step(step::kIndexDelete);
+  f.remove(p.indexName);
   buildIndex(p);
 }
 

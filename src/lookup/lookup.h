@@ -1,10 +1,11 @@
 // The individual lookup: choosing one individual by RIN, or by surname and
 // first given name, and confirming each candidate on a screen of its own.
 //
-// A name is found as a piece of the name tree; individuals are then matched
-// by the record number that their surname (and first given name) link
-// designates, in one pass over INDIV2.DAT in RIN order.  No NAME2.DAT record
-// is read during that pass.
+// A name is found as every piece of NAME2.DAT that the typed text names,
+// whatever the case of its letters (one pass over the file); individuals are
+// then matched by the record number that their surname (and first given
+// name) link designates, against those sets, in one pass over INDIV2.DAT in
+// RIN order.  No NAME2.DAT record is read during that pass.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,12 @@
 // failure.
 #include "console/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <string>
@@ -148,6 +153,75 @@ TEST(FilesTest, RemoveDeletesEveryCaseOfTheNameAndAMissingOneIsNoFailure) {
   EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{{kPathNotFound, ENOENT}}));
 }
 
+TEST(FilesTest, OutputTakesItsNameOnlyWhenClosed) {
+  // A report is whole or absent: until close() the older report (here in
+  // another case) stays as it was; closed in any other way the new one is
+  // discarded.  Nothing else is left in the directory either way.
+  enum class End { Close, CloseAll, CloseAllQuietly, Destroyed };
+  for (const End end : {End::Close, End::CloseAll, End::CloseAllQuietly, End::Destroyed}) {
+    TempDir dir;
+    dir.write("ahnentaf.txt", "OLD\r\n");
+    Recorder recorder;
+    {
+      Files files(recorder);
+      files.openOutput(5, dir.file("AHNENTAF.TXT"));
+      for (int i = 0; i < 20000; ++i) files.writeText(5, "a line of the report", "\r\n");
+      EXPECT_EQ(dir.read("ahnentaf.txt"), "OLD\r\n");
+      switch (end) {
+        case End::Close:
+          files.close(5);
+          break;
+        case End::CloseAll:
+          files.closeAll();
+          break;
+        case End::CloseAllQuietly:
+          files.closeAllQuietly();
+          break;
+        case End::Destroyed:
+          break;
+      }
+    }
+    EXPECT_TRUE(recorder.faults.empty());
+    const bool taken = end == End::Close || end == End::CloseAll;
+    EXPECT_EQ(filesIn(dir.path()),
+              std::vector<std::string>{taken ? "AHNENTAF.TXT" : "ahnentaf.txt"})
+        << static_cast<int>(end);
+    if (taken) {
+      EXPECT_EQ(dir.read("AHNENTAF.TXT").size(), 22u * 20000);
+    } else {
+      EXPECT_EQ(dir.read("ahnentaf.txt"), "OLD\r\n");
+    }
+  }
+}
+
+TEST(FilesTest, LeftoversOfAKilledRunAreRemovedButNotAFileInUse) {
+  // The temporary names that a killed run leaves (six letters or digits,
+  // or an older run's process number and attempt) are removed, in any case;
+  // one that another run holds locked is being written and stays, and so
+  // do names that only look alike.
+  TempDir dir;
+  const std::vector<std::string> leftovers = {".korvel.idx-Ab12Cd", ".KORVEL.IDX-zzzzzz",
+                                              ".korvel.idx-4242-0"};
+  const std::vector<std::string> kept = {".korvel.idx-abc", ".korvel.idx-Ab12Cd7", "korvel.idx",
+                                         ".korvel.idx-inuse1", ".other-Ab12Cd", "korvel.idx-Ab12Cd"};
+  for (const std::string& n : leftovers) dir.write(n, "half an index");
+  for (const std::string& n : kept) dir.write(n, "keep");
+  const int inUse = ::open(dir.file(".korvel.idx-inuse1").c_str(), O_RDWR);
+  ASSERT_GE(inUse, 0);
+  ASSERT_EQ(flock(inUse, LOCK_EX), 0);
+  Recorder recorder;
+  Files files(recorder);
+  files.removeLeftovers(dir.file("korvel.idx"));
+  ::close(inUse);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(dir.path()), expected);
+  EXPECT_TRUE(recorder.faults.empty());
+  // A directory that is not there is nothing to clean.
+  files.removeLeftovers(dir.file("nowhere/korvel.idx"));
+  EXPECT_TRUE(recorder.faults.empty());
+}
+
 // A Files object on a memory volume: every kind of channel works on the
 // volume's files by name, as on disk, and the directory the names point
 // into stays empty.
@@ -201,6 +275,7 @@ TEST(FilesTest, MemoryVolumeTakesEveryChannelAndNothingReachesTheDisk) {
   files.openOutput(5, dir.file("AHNENTAF.TXT"));
   files.writeText(5, "line", "\r\n");
   EXPECT_EQ(files.length(5), 6);
+  EXPECT_FALSE(volume.contains(dir.file("AHNENTAF.TXT")));  // until it is closed
   files.close(5);
   EXPECT_EQ(volume.text(dir.file("ahnentaf.txt")), "line\r\n");
   files.remove(dir.file("Scratch"));

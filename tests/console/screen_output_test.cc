@@ -477,5 +477,92 @@ TEST(ScreenOutputTest, TranscriptFindsAGlyphAnywhereInARow) {
   }
 }
 
+// --- characters that code page 437 lacks --------------------------------------
+
+// A typed "Í" or "Ł" stands in a cell of its own and reaches every kind of
+// output as itself; text written over it replaces it, and a row that
+// scrolls off takes it along.
+TEST(ScreenOutputTest, ACharacterThatCodePage437LacksIsShownAsItself) {
+  const std::string kI = "\xC3\x8D";  // Í
+  const std::string kL = "\xC5\x81";  // Ł
+  auto draw = [](Screen& s) {
+    s.write("GARC");
+    s.writeWide(0xCD);
+    s.write("A");
+    s.newLine();
+    s.writeWide(0x141);
+    s.writeWide(0x141);
+    s.placeCursor(2, 1);
+    s.write("y");  // over the first Ł
+  };
+  {
+    SCOPED_TRACE("transcript");
+    std::string bytes;
+    struct Collect : Output {
+      explicit Collect(std::string& b) : b_(b) {}
+      void write(std::string_view bytes) override { b_.append(bytes); }
+      std::string& b_;
+    } out(bytes);
+    Screen screen(out, 3, Screen::Kind::kTranscript);
+    draw(screen);
+    EXPECT_EQ(screen.rowText(1), "GARC?A");
+    EXPECT_EQ(screen.rowUtf8(1), "GARC" + kI + "A");
+    EXPECT_EQ(screen.rowUtf8(2), "y" + kL);
+    EXPECT_EQ(screen.cell(1, 5).wide, 0xCDu);
+    EXPECT_EQ(screen.cell(2, 1).wide, 0u);
+    // Scrolled off the top, then the rest at the end; the rows that come
+    // in at the bottom hold none of it.
+    for (int i = 0; i < 3; ++i) screen.newLine();
+    EXPECT_EQ(screen.rowUtf8(3), "");
+    screen.write("z");
+    screen.finish();
+    screen.flush();
+    EXPECT_EQ(bytes, "GARC" + kI + "A\ny" + kL + "\n\n\nz\n");
+  }
+  for (bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "terminal behind: a frame" : "terminal live: the stream");
+    std::string bytes;
+    struct Collect : Output {
+      explicit Collect(std::string& b) : b_(b) {}
+      void write(std::string_view bytes) override { b_.append(bytes); }
+      size_t tryWrite(std::string_view bytes) override {
+        if (closed) return 0;
+        b_.append(bytes);
+        return bytes.size();
+      }
+      bool waitWritable(int timeoutMs) override {
+        if (closed && timeoutMs < 0) closed = false;
+        return !closed;
+      }
+      std::string& b_;
+      bool closed = false;
+    } out(bytes);
+    Screen screen(out, 25);
+    screen.clear();
+    screen.flush();
+    if (behind) {
+      out.closed = true;
+      for (int i = 0; i < 20000; ++i) {
+        screen.write("filler line");
+        screen.newLine();
+        screen.flushIfDue();
+      }
+      screen.clear();
+    }
+    draw(screen);
+    out.closed = false;
+    screen.flush();
+    const std::string sent = bytes;
+    EXPECT_NE(sent.find("GARC" + kI + "A"), std::string::npos);
+    EXPECT_NE(sent.find(kL), std::string::npos);
+    // Drawn anew, the whole screen shows the same.
+    bytes.clear();
+    screen.repaint();
+    screen.flush();
+    EXPECT_NE(bytes.find("GARC" + kI + "A"), std::string::npos);
+    EXPECT_NE(bytes.find("y" + kL), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test

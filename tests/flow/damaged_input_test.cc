@@ -60,14 +60,15 @@ struct Dirs {
     familyDatabase().write(family.path());
     familyDatabase().write(indexed.path());
     indexed.write("korvel.idx", indexOf({{1, 5}, {2, 4}, {3, 3}}));
-    PafBuilder broken = familyDatabase();
-    broken.individual(5).parentsMarriage(-1);
-    broken.write(failing.path());
+    // A directory in the place of MARR2.DAT cannot be opened as a file.
+    familyDatabase().write(failing.path());
+    std::filesystem::remove(failing.file("marr2.dat"));
+    std::filesystem::create_directory(failing.file("marr2.dat"));
   }
   TempDir family;
   TempDir indexed;  // with an index of Ann Brown (5) and her parents (4, 3)
   TempDir empty;
-  TempDir failing;  // the index build fails (negative parents' marriage)
+  TempDir failing;  // the index build fails (MARR2.DAT cannot be opened)
 };
 
 struct Dialogue {

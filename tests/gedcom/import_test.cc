@@ -279,10 +279,12 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   std::string tooManyFamilies = "0 HEAD\n";
   for (int i = 1; i <= 32768; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
   tooManyFamilies += "0 TRLR\n";
-  // Piece links reach 32,766 pieces besides the root.
+  // Piece links reach 65,534 pieces besides the header and the root: 65,535
+  // texts, two a person.
   std::string tooManyPieces = "0 HEAD\n";
-  for (int i = 1; i <= 32767; ++i) {
-    tooManyPieces += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME /S" + std::to_string(i) + "/\n";
+  for (int i = 1; i <= 32768; ++i) {
+    tooManyPieces += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(i) + " /S" +
+                     std::to_string(i) + "/\n";
   }
   tooManyPieces += "0 TRLR\n";
   const Case cases[] = {
@@ -297,7 +299,7 @@ TEST_F(ImportTest, BadInputWritesNothing) {
       {"not GEDCOM", "Name,Born\nSmith,1850\n", "line 1: not a GEDCOM"},
       {"65,536 individuals", tooManyIndividuals, "65,536 individuals; PAF 2 holds at most 65,535"},
       {"32,768 families", tooManyFamilies, "32,768 families"},
-      {"32,767 pieces", tooManyPieces, "more than 32,766 different name and place pieces"},
+      {"65,536 pieces", tooManyPieces, "more than 65,534 different name and place pieces"},
   };
   for (const Case& c : cases) {
     const Imported result = import(c.text);
@@ -338,22 +340,26 @@ TEST_F(ImportTest, PiecesAsStored) {
   EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(3)),
             "L\xA2"
             "dz");
-  // One piece for the texts that fold alike, in the spelling met first.
-  EXPECT_EQ(individual(2).surnamePiece(), individual(3).surnamePiece());
-  EXPECT_EQ(individual(2).givenPiece1(), individual(3).givenPiece1());
-  EXPECT_EQ(person(3).givenText1, ", Anna");
+  // Texts that differ only in capitals are pieces of their own, each kept
+  // as written.
+  EXPECT_NE(individual(2).surnamePiece(), individual(3).surnamePiece());
+  EXPECT_NE(individual(2).givenPiece1(), individual(3).givenPiece1());
+  EXPECT_EQ(readNamePiece(h.program, individual(2).surnamePiece()), "SMITH");
+  EXPECT_EQ(readNamePiece(h.program, individual(3).surnamePiece()), "Smith");
+  EXPECT_EQ(person(2).givenText1, ", Anna");
+  EXPECT_EQ(person(3).givenText1, ", anna");
   EXPECT_EQ(person(4).surnameText, "MAIL@EXAMPLE");  // "@@" is one "@"
   EXPECT_EQ(individual(5).givenPiece1(), 0);
   EXPECT_EQ(name(5), "SMITH, Ann");
   for (const char* line : {
            "  2 pieces longer than 17 characters",
            "  2 characters outside code page 437",
-           "  2 pieces that differ from another only in capitals",
            "  1 pieces that begin with a number",
        }) {
     EXPECT_NE(result.messages.find(line), std::string::npos) << line << "\n" << result.messages;
   }
   EXPECT_EQ(result.messages.find("above code 127"), std::string::npos) << result.messages;
+  EXPECT_EQ(result.messages.find("capitals"), std::string::npos) << result.messages;
 }
 
 // The depth of the tree below `link` (0 for none), following only positive
@@ -392,25 +398,60 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   ASSERT_EQ(result.status, 0) << result.messages;
   open();
 
-  // Every stored piece is found from its text, at its own record.
+  // Every distinct text is a piece of its own.
   const int records = static_cast<int>(fs::file_size(dbFile("name2.dat")) / kNamePieceRecordLength);
   ASSERT_GT(records, 1000);
+  std::set<std::string> texts;
   for (int link = 2; link < records; ++link) {
-    const std::string stored = trimPieceText(readPiece(h.program, link).pieceText());
-    EXPECT_EQ(findTypedName(h.program, stored), link + 1) << stored;
-    EXPECT_EQ(findTypedName(h.program, capitalsOf(stored)), link + 1) << stored;
+    EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second)
+        << link;
+  }
+  // The tree is ordered by the tree form, as the described search walks it:
+  // in order, the forms never go down, and every form of the left subtree
+  // of the root is at most "NAME".
+  std::vector<std::pair<std::string, int>> inOrder;
+  auto walk = [&](auto& self, int link) -> void {
+    if (link == 0 || inOrder.size() > static_cast<size_t>(records)) return;
+    const NamePieceRecord record = readPiece(h.program, link);
+    const int left = record.leftLink();
+    const int right = record.rightLink();
+    const std::string form = treeOrderForm(record.pieceText());
+    self(self, left);
+    inOrder.emplace_back(form, link);
+    self(self, right);
+  };
+  const NamePieceRecord rootRecord = readPiece(h.program, 1);
+  const int leftOfRoot = rootRecord.leftLink();
+  const int rightOfRoot = rootRecord.rightLink();
+  walk(walk, leftOfRoot);
+  const size_t leftCount = inOrder.size();
+  walk(walk, rightOfRoot);
+  ASSERT_EQ(inOrder.size(), static_cast<size_t>(records - 2));
+  for (size_t i = 0; i < inOrder.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LE(inOrder[i - 1].first, inOrder[i].first) << inOrder[i].first;
+    }
+    EXPECT_EQ(compareTexts(inOrder[i].first, "NAME") <= 0, i < leftCount) << inOrder[i].first;
+    // The described search finds a piece of every form.
+    const std::optional<int> found = findNamePiece(h.program, inOrder[i].first);
+    ASSERT_TRUE(found.has_value()) << inOrder[i].first;
+    EXPECT_EQ(treeOrderForm(readPiece(h.program, *found - 1).pieceText()), inOrder[i].first);
   }
   // Every individual is found by the typed surname, as the lookup matches:
-  // the record its surname link designates.
+  // the record its surname link designates is among those the typed text
+  // names, as written and in capitals.
   for (size_t i = 0; i < surnames.size(); ++i) {
     const int rin = static_cast<int>(i + 1);
     std::string_view typed = surnames[i];
     while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
     if (typed.empty()) continue;  // an all-blank surname is no piece
-    const auto found = findTypedName(h.program, utf8ToCp437(typed));
-    ASSERT_TRUE(found.has_value()) << surnames[i];
-    EXPECT_EQ(*found, recordOf(individual(rin).surnamePiece())) << surnames[i];
+    const std::string asWritten = utf8ToCp437(typed);
+    const std::vector<PieceSet> found =
+        findNamedPieces(h.program, {asWritten, capitalsOf(asWritten)});
+    const int record = recordOf(individual(rin).surnamePiece());
+    EXPECT_TRUE(found[0].contains(record)) << surnames[i];
+    EXPECT_TRUE(found[1].contains(record)) << surnames[i];
   }
   // Balanced: at most one level more than a complete tree of that size
   // needs (the root's two subtrees are split at "NAME", not at the middle).

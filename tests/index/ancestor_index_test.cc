@@ -392,25 +392,19 @@ TEST(AncestorIndexTest, MissingMarriagesFileReadsAsEmptyAndIsNotCreated) {
             indexBytes({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
 }
 
-TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
+// Parents' marriages from 32768 up (negative if the field were read signed)
+// are read unsigned: MRIN 40000 is that marriage, and 65535, past the end of
+// MARR2.DAT, gives no parents; neither is a failure.
+TEST(AncestorIndexTest, ParentsMarriagesFrom32768AreReadUnsigned) {
   Family f;
-  f.parentsMarriage = {{1, -1}};
-  f.highestRin = 1;
+  f.parentsMarriage = {{1, 40000}, {2, 65535}};
+  f.marriages = {{40000, {2, 3}}};
+  f.highestRin = 3;
   TempDir dir;
   f.write(dir);
   Harness h;
-  h.line(dir.path()).line("").line("3").key("r").key("a");
-  EXPECT_EQ(h.run(), kExitAborted);
-  // The failure report stands below the standby screen.
-  EXPECT_EQ(h.row(1), std::string(29, ' ') + "***** STANDBY *****");
-  EXPECT_EQ(h.row(2), "");
-  EXPECT_EQ(h.row(3), std::string(29, ' ') + "Creating Index File");
-  const std::string text = h.screenText();
-  EXPECT_NE(text.find(" 1205\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Unknown Error Encountered.  Program Terminating.\n\nEnter <A>bort, or "
-                      "<R>etry\n 7010\nUnknown Error Encountered."),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(buildIndex(dir, "", "3", h), kExitNormal) << h.screenText();
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}}));
 }
 
 TEST(AncestorIndexTest, WriteFailureLeavesNoIndexAndNamesTheCause) {
@@ -476,11 +470,11 @@ TEST(AncestorIndexTest, RebuildReplacesAnIndexNamedInAnotherCase) {
   }
 }
 
-TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
+TEST(AncestorIndexTest, BuildEndedEarlyLeavesNoIndex) {
   // The input ends at one of the build's questions, or a signal arrives
-  // while the build is under way: the index that was there stays byte for
-  // byte, and nothing half-built is left beside it.  (A signal in the
-  // middle of the writing is shown on the real terminal, tests/pty.)
+  // while the build is under way: Create deleted the index that was there,
+  // and nothing half-built takes its place or is left beside it.  (A signal
+  // in the middle of the writing is shown on the real terminal, tests/pty.)
   struct Case {
     const char* what;
     bool hadIndex;
@@ -499,7 +493,8 @@ TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
     TempDir dir;
     fourGenerations().write(dir);
     if (c.hadIndex) dir.write("korvel.idx", previous);
-    const std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.path());
+    names.erase(std::remove(names.begin(), names.end(), "korvel.idx"), names.end());
     Harness h;
     h.line(dir.path()).key(c.typed);
     if (c.signal) {
@@ -513,7 +508,7 @@ TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
     gPendingSignal = 0;
     EXPECT_EQ(status, c.status) << c.what << "\n" << h.screenText();
     EXPECT_EQ(filesIn(dir.path()), names) << c.what;
-    EXPECT_EQ(dir.read("korvel.idx"), c.hadIndex ? previous : "") << c.what;
+    EXPECT_FALSE(dir.exists("korvel.idx")) << c.what;
   }
 }
 

@@ -173,10 +173,10 @@ TEST_F(PersonFieldsTest, WholePersonAndCurrentRecord) {
 TEST_F(PersonFieldsTest, DamagedLinks) {
   db.person("Smith", "John", "William")
       .born(date(1890), {"Dover", "Kent", "England"})
-      .rawLink(IndividualRecord::kSurnamePiece, -1)
-      .rawLink(IndividualRecord::kGivenPiece1, 40000)  // negative as 16 bits
+      .rawLink(IndividualRecord::kSurnamePiece, -1)     // 65535, beyond the end
+      .rawLink(IndividualRecord::kGivenPiece1, 40000)  // beyond the end
       .rawLink(IndividualRecord::kGivenPiece2, 32767)  // beyond the end
-      .rawLink(IndividualRecord::kBirthPlace1 + 2, -32768);
+      .rawLink(IndividualRecord::kBirthPlace1 + 2, -32768);  // 32768
   open();
   const PersonFields f = read(1);
   EXPECT_EQ(f.surnameText, kNoSurname);

@@ -1,6 +1,7 @@
 """An index is whole or absent.  Ctrl-C in the middle of a long rebuild
 (2.5 million entries) ends the program with the terminal restored and leaves
-the previous index byte for byte, with nothing half-built beside it.  A
+no index (Create deleted the previous one, so that a rebuild needs room for
+one index only), with nothing half-built in its place or beside it.  A
 build that runs into the file-size limit (ulimit -f) is not killed: it gives
 the failure report with the system's cause, Abort ends the program with the
 terminal restored, and no index is left."""
@@ -88,8 +89,10 @@ def test_ctrl_c_during_a_long_rebuild(korvel):
                         "the chart menu was shown after Ctrl-C:\n" + run.dump())
                 run.check_terminal_restored()
                 after = snapshot(data)
-                h.check(after == before,
-                        "the data directory should hold what it held before the rebuild:\n"
+                without_index = {n: b for n, b in before.items() if n != "korvel.idx"}
+                h.check(after == without_index,
+                        "the data directory should hold what it held before the rebuild, "
+                        "without the index:\n"
                         "  before: {}\n  after:  {}".format(describe(before), describe(after)))
                 return
             finally:
