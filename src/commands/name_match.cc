@@ -37,12 +37,14 @@ bool place(const Slots& slots, size_t word, int* owner, uint32_t& visited) {
   return false;
 }
 
-// Whether each of the `wordCount` query words can have a slot of its own: a
-// matching of words to slots, found in polynomial time whatever the query.
-bool assignAll(const Slots& slots, size_t wordCount) {
+// Whether each of the `wordCount` query words but those in `skip` can have
+// a slot of its own: a matching of words to slots, found in polynomial time
+// whatever the query.
+bool assignAll(const Slots& slots, size_t wordCount, uint32_t skip = 0) {
   int owner[kMaxQueryWords + 1];
   for (int& o : owner) o = -1;
   for (size_t w = 0; w < wordCount; ++w) {
+    if ((skip >> w) & 1) continue;
     uint32_t visited = 0;
     if (!place(slots, w, owner, visited)) return false;
   }
@@ -83,16 +85,15 @@ bool NameMatcher::matches(const PieceKey& surname, const PieceKey& given1,
     }
     return mask;
   };
+  uint32_t surnameMask = 0;  // Soundex: the words with the surname's code
   if (soundex_) {
-    uint32_t mask = 0;
     for (size_t i = 0; i < n; ++i) {
       if (codes_[i].empty()) continue;
       for (const std::string& code : surname.soundexCodes) {
-        if (code == codes_[i]) mask |= uint32_t{1} << i;
+        if (code == codes_[i]) surnameMask |= uint32_t{1} << i;
       }
     }
-    slots.add(mask);
-    covered |= mask;
+    covered |= surnameMask;
   } else {
     for (const std::string& w : surname.words) {
       const uint32_t mask = beginnings(w);
@@ -108,8 +109,14 @@ bool NameMatcher::matches(const PieceKey& surname, const PieceKey& given1,
     }
   }
   const uint32_t all = n == 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-  if (covered != all || slots.count < n) return false;
-  return assignAll(slots, n);
+  if (covered != all) return false;
+  if (!soundex_) return slots.count >= n && assignAll(slots, n);
+  // One word is the surname's, by its code; the others begin given names.
+  if (slots.count + 1 < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (((surnameMask >> i) & 1) && assignAll(slots, n, uint32_t{1} << i)) return true;
+  }
+  return false;
 }
 
 }  // namespace korvel

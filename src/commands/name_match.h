@@ -4,9 +4,10 @@
 // given names), a different one for each word of the query, in any order,
 // in search form (text_fold.h): "harr" finds Harrow, "muller" and "MÜLL"
 // find Müller, "thomas harrow" and "harrow thomas" the same people.  With
-// Soundex, the surname is matched instead by the American Soundex code of a
-// query word (the code of the whole surname, or of one of its words, as for
-// "van der Berg"); given names are still matched as beginnings.
+// Soundex, one query word must have the surname's American Soundex code
+// (the code of the whole surname, or of one of its words, as for "van der
+// Berg"): a search for a surname and its variant spellings; the other words
+// still begin given names.
 #pragma once
 
 #include <cstdint>

@@ -131,7 +131,9 @@ TEST(NameMatcherTest, SoundexMatchesTheSurname) {
       {{"Muller"}, miller, true},
       {{"mueller", "marg"}, margarethe, true},
       {{"mull"}, margarethe, false},  // M400: the code, not a beginning
-      {{"margarethe"}, margarethe, true},  // given names still by beginning
+      {{"muller", "margarethe"}, margarethe, true},  // given names by beginning
+      {{"margarethe"}, margarethe, false},  // but the surname must be there
+      {{"sophie", "miller", "marg"}, margarethe, true},
       {{"mueller", "john"}, margarethe, false},
       {{"mueller", "miller"}, margarethe, false},  // the surname takes one word
       {{"vanderberg"}, vanDerBerg, true},
