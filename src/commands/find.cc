@@ -120,7 +120,8 @@ class Table {
     shown_.reserve(rows * fieldsPerRow);
   }
 
-  // Starts a field; its text is appended to text() until the next one.
+  // The text that the current field is appended to; endField closes the
+  // field, with the columns it takes.
   std::string& text() { return text_; }
   void endField(size_t width) {
     const size_t column = ends_.size() % perRow_;
