@@ -186,7 +186,10 @@ int runRelationship(const std::vector<std::string>& arguments, CommandIo& io) {
       text += a.ancestors.size() == 1 ? "Common ancestor: " : "Common ancestors: ";
       for (size_t k = 0; k < a.ancestors.size(); ++k) {
         if (k > 0) text += " and ";
-        text += sentenceName(*source, a.ancestors[k]) + " (" + std::to_string(a.ancestors[k]) + ")";
+        const int rin = static_cast<int>(a.ancestors[k]);
+        const std::string id = source->gedcomId(rin);
+        text += sentenceName(*source, rin) + " (" + std::to_string(rin) +
+                (id.empty() ? "" : ", " + id) + ")";
       }
       text += "; generations up " + std::to_string(a.generations1) + " and " +
               std::to_string(a.generations2) + "\n";

@@ -138,6 +138,11 @@ def check_relationship(korvel, data, ged):
     for source, person1, person2, expected in cases:
         expect(korvel, ["relationship", source, person1, person2, "--format", "tsv"], 0,
                out=expected)
+    out, _ = expect(korvel, ["relationship", ged, "@I7@", "@I8@"], 0)
+    if not out.startswith("William HARROW is the first cousin of Ann Elizabeth WHITFIELD\n"
+                          "Common ancestors: John HARROW (18, @I18@) and Isabel Begoña ORTEGA "
+                          "(19, @I19@); generations up 2 and 2\n"):
+        fail("relationship of a GEDCOM source: {!r}".format(out[:300]))
     out, _ = expect(korvel, ["relationship", data, "3", "7"], 0)
     if ("Anne Désirée HARROW is the great-granddaughter of William HARROW\n" not in out
             or "\nAnne Désirée HARROW is also the first cousin 3 times removed of William "
