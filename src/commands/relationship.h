@@ -5,9 +5,9 @@
 //                   nearest first: the sentence ("Ann HARROW is the first
 //                   cousin once removed of Thomas Edward HARROW"; "is also
 //                   the" for the further ones), the common ancestors with
-//                   their RINs and the generations up to them, then the
-//                   lines down from them to each of the two, as descent-line
-//                   charts
+//                   their RINs (and GEDCOM ids) and the generations up to
+//                   them, then the lines down from them to each of the two,
+//                   as descent-line charts
 //   --format tsv    one line per nearest common ancestor or couple: their
 //                   RINs ("+" joins a couple), the generations from PERSON1
 //                   up to them, from PERSON2, and the term
