@@ -80,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       piece(r.birthPlace(i));
       piece(r.deathPlace(i));
     }
-    KORVEL_FUZZ_CHECK(r.ownMarriage() >= 0 && r.ownMarriage() <= marriages, "RIN %d ownMarriage %d",
-                      rin, r.ownMarriage());
-    KORVEL_FUZZ_CHECK(r.parentsMarriage() >= 0 && r.parentsMarriage() <= marriages,
-                      "RIN %d parentsMarriage %d", rin, r.parentsMarriage());
+    // MRINs are 16-bit numbers read unsigned.
+    const int own = static_cast<uint16_t>(r.ownMarriage());
+    const int parents = static_cast<uint16_t>(r.parentsMarriage());
+    KORVEL_FUZZ_CHECK(own <= marriages, "RIN %d ownMarriage %d", rin, own);
+    KORVEL_FUZZ_CHECK(parents <= marriages, "RIN %d parentsMarriage %d", rin, parents);
   }
   for (int mrin = 1; mrin <= marriages; ++mrin) {
     const MarriageRecord m(reinterpret_cast<const uint8_t*>(db.marriages.data()) +

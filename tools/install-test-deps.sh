@@ -16,6 +16,9 @@ if [ "${1:-}" != "--build-only" ]; then
 /usr/bin/python3 -c 'import pyte' 2>/dev/null || need+=(python3-pyte)
 /usr/bin/python3 -c 'import pexpect' 2>/dev/null || need+=(python3-pexpect)
 command -v gramps >/dev/null || need+=(gramps)
+# LifeLines reads the export in its own test (llines driven through tmux,
+# llexec for a report).
+command -v llines >/dev/null || need+=(lifelines)
 command -v clang++-14 >/dev/null || need+=(clang-14)
 command -v unshare >/dev/null || need+=(util-linux)
 command -v mount >/dev/null || need+=(mount)
@@ -29,7 +32,8 @@ command -v lpstat >/dev/null || need+=(cups-client)
 # pdftotext, to read back what a PDF queue made of a chart by hand.
 command -v pdftotext >/dev/null || need+=(poppler-utils)
 # The package test: dpkg-shlibdeps finds the package's dependencies, man
-# checks the manual page, lintian the package.  The benchmarks run a chart in tmux.
+# checks the manual page, lintian the package.  The benchmarks run a chart
+# in tmux, and the LifeLines test its loader.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v lintian >/dev/null || need+=(lintian)
 command -v man >/dev/null || need+=(man-db)

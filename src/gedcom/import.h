@@ -1,6 +1,8 @@
 // `korvel import FILE DATADIR`: a new PAF 2 database from a GEDCOM file.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@ struct ImportOptions {
   std::string gedcomFile;  // the GEDCOM file to read ("-" for standard input)
   std::string dataDir;     // where INDIV2.DAT, MARR2.DAT and NAME2.DAT are written
   bool force = false;      // replace a database that is already there
+  // How files are renamed (rename(2)); a test puts a failing one here.
+  std::function<int(const char* from, const char* to)> rename = ::rename;
 };
 
 // A GEDCOM file made into the three PAF 2 files, in memory.
