@@ -98,6 +98,10 @@ def main():
         fail("an ambiguous name should list the people it gives: " + err)
     expect(korvel, ["descent", SAMPLE, "richard harrow", "thomas edward harrow"], 0)
     expect(korvel, ["descent", SAMPLE, "18", "harrow"], 2, out=b"")
+    # A title takes what a typed line takes: no control characters, 255
+    # characters at most.
+    plain, _ = expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A" * 255], 0)
+    expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A\n\t" + "A" * 300], 0, out=plain)
     short, _ = expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations", "3"], 0)
     expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations=003"], 0, out=short)
 
