@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
   Screen screen(output, terminalRows(),
                 outputIsTerminal() ? Screen::Kind::kTerminal : Screen::Kind::kTranscript);
   terminal.attach(screen);
-  screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
   FailureHandler failure;
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
     program.startupNotice = smallTerminalNotice(size->columns, size->rows);
   }
 
-  const int status = runMainFlow(program);
+  int status = runMainFlow(program);
 
   // The shell's next prompt starts at column 1, however the program ended.
   if (screen.column() != 1) screen.newLine();
@@ -71,5 +70,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramEnd&) {
   }
   TerminalSession::restore();
+  // A transcript that could not be written whole is a failed run.
+  if (output.failed()) status = kExitAborted;
   return status;
 }

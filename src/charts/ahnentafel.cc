@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -330,7 +331,32 @@ void runAhnentafelChart(Program& p) {
   writeAhnentafelChart(p);
 }
 
-void writeAhnentafelChart(Program& p) {
+namespace {
+
+// The index file on channel 4, entry by entry; whole records only (a
+// partial record at the end is not read).
+class IndexFileEntries : public AhnentafelEntries {
+ public:
+  explicit IndexFileEntries(Program& p) : p_(p) {
+    entries_ = p.files.length(kIndexChannel) / kIndexEntryLength;
+    if (entries_ > kMaxEntries) entries_ = kMaxEntries;
+  }
+  bool next(IndexEntry& entry) override {
+    if (read_ >= entries_) return false;
+    ++read_;
+    entry = readIndexEntry(p_, static_cast<double>(read_));
+    return true;
+  }
+
+ private:
+  Program& p_;
+  int64_t entries_ = 0;
+  int64_t read_ = 0;
+};
+
+}  // namespace
+
+void writeAhnentafelChart(Program& p, AhnentafelEntries* entries) {
   p.step(step::kAhnenOpen);
   Files& files = p.files;
   files.close(kIndividualsChannel);
@@ -338,8 +364,10 @@ void writeAhnentafelChart(Program& p) {
                    Access::ReadOnly);
   files.close(kNamesChannel);
   files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
-  files.close(kIndexChannel);
-  files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
+  if (entries == nullptr) {
+    files.close(kIndexChannel);
+    files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
+  }
 
   if (p.destination.diskOn && p.reportLines == nullptr) {
     p.step(step::kAhnenReportFile);
@@ -350,12 +378,12 @@ void writeAhnentafelChart(Program& p) {
   Chart chart(p);
   writeHeading(chart);
 
-  // Whole records only; a partial record at the end is not read.
-  int64_t entries = files.length(kIndexChannel) / kIndexEntryLength;
-  if (entries > kMaxEntries) entries = kMaxEntries;
-  for (int64_t i = 1; i <= entries; ++i) {
+  std::optional<IndexFileEntries> indexFile;
+  if (entries == nullptr) entries = &indexFile.emplace(p);
+  IndexEntry entry;
+  for (;;) {
     p.step(step::kAhnenReadEntry);
-    const IndexEntry entry = readIndexEntry(p, static_cast<double>(i));
+    if (!entries->next(entry)) break;
     const double number = entry.ahnentafelNumber;
     if (!(number < kFirstUnsoundNumber)) continue;
     if (number >= chart.nextGeneration) generationChange(chart);

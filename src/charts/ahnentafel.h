@@ -3,6 +3,7 @@
 // report file, the printer, or a command's output in place of the file).
 #pragma once
 
+#include "index/ancestor_index.h"
 #include "run/program.h"
 
 namespace korvel {
@@ -11,10 +12,21 @@ namespace korvel {
 // Afterwards the restart dialogue follows.
 void runAhnentafelChart(Program& p);
 
-// The chart after its destination is chosen (p.destination): the index on
-// channel 4 listed to the screen and the destinations, then the report
-// closing.  The one chart writer of the dialogue and of `korvel
-// ahnentafel`, whose output is the report file's lines (p.reportLines).
-void writeAhnentafelChart(Program& p);
+// The entries that a chart lists, in the index's order (increasing
+// Ahnentafel numbers).
+class AhnentafelEntries {
+ public:
+  virtual ~AhnentafelEntries() = default;
+  // The next entry; false after the last.
+  virtual bool next(IndexEntry& entry) = 0;
+};
+
+// The chart after its destination is chosen (p.destination): the entries
+// listed to the screen and the destinations, then the report closing.  The
+// entries are the index file on channel 4 unless `entries` gives them (a
+// command, which makes them as they are listed).  The one chart writer of
+// the dialogue and of `korvel ahnentafel`, whose output is the report
+// file's lines (p.reportLines).
+void writeAhnentafelChart(Program& p, AhnentafelEntries* entries = nullptr);
 
 }  // namespace korvel

@@ -4,7 +4,7 @@
 #include "commands/chart_options.h"
 #include "commands/commands.h"
 #include "commands/person.h"
-#include "index/ancestor_index.h"
+#include "commands/ancestor_entries.h"
 
 namespace korvel::commands {
 namespace {
@@ -54,11 +54,13 @@ int runAhnentafel(const std::vector<std::string>& arguments, CommandIo& io) {
 
   return writeChart(*source, options, io, [&](Program& p) {
     // The chart of the dialogue after "Enter base RIN", the number of
-    // generations and D (the disk) at its destination question.
-    buildAncestorIndex(p, static_cast<float>(person.rin), generations);
+    // generations and D (the disk) at its destination question, its index
+    // made entry by entry as the chart lists it.
+    const AncestorEntries::Parents parents = AncestorEntries::parentsOf(*source);
+    AncestorEntries entries(parents, static_cast<uint16_t>(person.rin), generations);
     p.destination = ReportDestination{};
     p.destination.diskOn = true;
-    writeAhnentafelChart(p);
+    writeAhnentafelChart(p, &entries);
   });
 }
 

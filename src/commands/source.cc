@@ -202,13 +202,13 @@ std::string Source::pieceText(int link) const {
 }
 
 uint16_t Source::father(double rin) const {
-  const int16_t parents = individual(rin).parentsMarriage();
-  return parents > 0 ? marriage(parents).husbandRin() : 0;
+  const uint16_t parents = individual(rin).parentsMarriage();
+  return parents != 0 ? marriage(parents).husbandRin() : 0;
 }
 
 uint16_t Source::mother(double rin) const {
-  const int16_t parents = individual(rin).parentsMarriage();
-  return parents > 0 ? marriage(parents).wifeRin() : 0;
+  const uint16_t parents = individual(rin).parentsMarriage();
+  return parents != 0 ? marriage(parents).wifeRin() : 0;
 }
 
 Program& Source::program() { return run_->program; }

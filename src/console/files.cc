@@ -240,31 +240,6 @@ bool isDirectory(const std::string& dir) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Removes every file of the directory named like `name` in another case
-// than its own, `name` having just been written; failures are left alone
-// (the file stays where it was).  On a file system that ignores case (FAT)
-// the one file may be listed under another spelling: a name that is the
-// file itself (the same device and inode) is skipped, and so is every name
-// when the directory does not list `name` as spelt, since the file system
-// then shows it under another (some FUSE file systems give each spelling an
-// inode number of its own).
-void removeOtherCases(const std::string& name) {
-  const SplitName split = splitName(name);
-  struct stat target;
-  if (lstat(name.c_str(), &target) != 0) return;
-  std::vector<std::string> variants;
-  if (!caseVariants(split.dir, split.base, variants)) return;
-  if (std::find(variants.begin(), variants.end(), split.base) == variants.end()) return;
-  for (const std::string& v : variants) {
-    if (v == split.base) continue;
-    const std::string other = split.dir + v;
-    struct stat st;
-    if (lstat(other.c_str(), &st) != 0) continue;
-    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
-    ::unlink(other.c_str());
-  }
-}
-
 // Temporary names in the data directory: "." + the file's name + "-" + six
 // letters or digits (or, from older runs, digits "-" digits).  Matched
 // without regard to case, as FAT may show them in capitals.
@@ -321,6 +296,23 @@ std::string Files::resolve(const std::string& name) {
   return slash == std::string::npos ? variants.front() : split.dir + variants.front();
 }
 
+void Files::removeOtherCases(const std::string& name) {
+  const SplitName split = splitName(name);
+  struct stat target;
+  if (lstat(name.c_str(), &target) != 0) return;
+  std::vector<std::string> variants;
+  if (!caseVariants(split.dir, split.base, variants)) return;
+  if (std::find(variants.begin(), variants.end(), split.base) == variants.end()) return;
+  for (const std::string& v : variants) {
+    if (v == split.base) continue;
+    const std::string other = split.dir + v;
+    struct stat st;
+    if (lstat(other.c_str(), &st) != 0) continue;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
+    ::unlink(other.c_str());
+  }
+}
+
 namespace {
 
 // Opens a regular file without following it into a FIFO or device, which
@@ -356,7 +348,7 @@ namespace {
 int createUnnamed(const std::string& dir, const std::string& base, std::string& temporaryName) {
   temporaryName.clear();
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)) {
     const mode_t mask = umask(0);
     umask(mask);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -413,7 +405,7 @@ bool putInPlace(int fd, const std::string& target, std::string& temporaryName) {
   }
   if (std::rename(temporaryName.c_str(), target.c_str()) != 0) return false;
   temporaryName.clear();  // it is the file itself now
-  removeOtherCases(target);
+  Files::removeOtherCases(target);
   return true;
 }
 

@@ -158,9 +158,11 @@ class Files {
   // it takes the name when the channel is closed by close() or closeAll(),
   // replacing the file of that name in any case (a link is replaced, not
   // written through).  Closed by closeAllQuietly or the destructor, or after
-  // a failed write, it is discarded and the older file stays as it was.  In
-  // a directory that may not be changed, an existing file of the name is
-  // written over in place instead.
+  // a failed write, it is discarded and the older file stays as it was.
+  // Unlike a committed replacement it is not synced (fsync) before it takes
+  // the name: a report is made again in seconds, and a sync of a large one
+  // would cost more than the chart.  In a directory that may not be
+  // changed, an existing file of the name is written over in place instead.
   void openOutput(int channel, const std::string& name);
   // Appends bytes, and `more` after them (a line's end), to the output file
   // on `channel`.
@@ -193,6 +195,16 @@ class Files {
   // (it holds it locked) is left alone.  Nothing is reported: what cannot be
   // removed stays.  Nothing to do on a memory volume.
   void removeLeftovers(const std::string& name);
+
+  // Removes every file of the directory named like `name` in another case
+  // than its own, `name` having just been written; failures are left alone
+  // (the file stays where it was).  On a file system that ignores case
+  // (FAT) the one file may be listed under another spelling: a name that is
+  // the file itself (the same device and inode) is skipped, and so is every
+  // name when the directory does not list `name` as spelt, since the file
+  // system then shows it under another (FUSE file systems may give each
+  // spelling an inode number of its own).
+  static void removeOtherCases(const std::string& name);
 
   // The path that `name` stands for on disk: the existing file whose last
   // component matches ignoring case, or `name` itself.

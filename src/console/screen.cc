@@ -15,10 +15,10 @@ namespace {
 // for the next flush, so a long chart streams at a steady pace.
 constexpr size_t kFlushThreshold = 1 << 16;
 
-// How often a long-running step hands on what it has gathered, and how
-// often a terminal that has fallen behind is offered a frame.
+// How often a long-running step hands on what it has gathered to a
+// terminal that is live or to a transcript (a terminal that has fallen
+// behind is offered a frame every Screen::kFrameMs).
 constexpr int64_t kDueMs = 40;
-constexpr int64_t kFrameMs = 20;
 
 // ANSI colour numbers (0-7) of the DOS colours 0-7; DOS 8-15 are the bright
 // forms of the same.
@@ -126,6 +126,7 @@ Screen::Screen(Output& out, int rows, Kind kind)
     : out_(out),
       kind_(kind),
       rows_(std::max(rows, 1)),
+      terminalRows_(rows_),
       chars_(static_cast<size_t>(rows_) * kColumns, ' '),
       attrs_(static_cast<size_t>(rows_) * kColumns, attribute(7, 0)) {}
 
@@ -227,7 +228,10 @@ void Screen::transcribeScreen() {
 
 void Screen::lineFeed() {
   column_ = 1;
-  if (streaming()) emit("\r\n");
+  if (streaming()) {
+    emit("\r\n");
+    ++windowLines_;
+  }
   if (row_ < rows_) {
     ++row_;
     return;
@@ -313,10 +317,6 @@ void Screen::placeCursor(int row, int column) {
 
 void Screen::clear() {
   if (kind_ == Kind::kTranscript) transcribeScreen();
-  if (resizeCheck_ != nullptr) {
-    const int rows = resizeCheck_();
-    if (rows > 0) pendingRows_ = rows;
-  }
   if (pendingRows_ > 0 && pendingRows_ != rows_) {
     rows_ = pendingRows_;
     chars_.assign(static_cast<size_t>(rows_) * kColumns, ' ');
@@ -342,6 +342,7 @@ void Screen::clear() {
 }
 
 void Screen::setColour(int fg, int bg) {
+  settled_ = false;
   fg_ = fg & 15;
   bg_ = bg & 7;
 }
@@ -395,7 +396,43 @@ void Screen::finish() {
 // --- handing the bytes on --------------------------------------------------------
 
 void Screen::handOnIfFull() {
+  settled_ = false;
+  if (windowLines_ > rows_ && streaming()) pace();
   if (buffer_.size() >= kFlushThreshold) handOn();
+}
+
+void Screen::pace() {
+  const int64_t now = nowUs();
+  streamedLines_ += windowLines_;
+  windowLines_ = 0;
+  if (streamedLines_ > kStreamLines && now - windowStartUs_ < kFrameMs * int64_t{1000}) {
+    // Faster than the eye can follow: frames from here on.
+    fallBehind();
+    lastFlushMs_ = now / 1000;
+    return;
+  }
+  windowStartUs_ = now;
+}
+
+void Screen::fallBehind() {
+  pending_.append(buffer_);
+  buffer_.clear();
+  snapshotShown();
+  live_ = false;
+}
+
+void Screen::resized(int rows) {
+  rows = std::max(rows, 1);
+  pendingRows_ = rows;
+  if (kind_ != Kind::kTerminal) return;
+  terminalRows_ = rows;
+  // The terminal may have cleared or moved what it showed: it is drawn
+  // anew, and what was still to be sent is superseded.
+  buffer_.clear();
+  pending_.clear();
+  live_ = false;
+  repaintWanted_ = true;
+  if (settled_) flush();
 }
 
 void Screen::handOn() {
@@ -434,10 +471,9 @@ void Screen::deliverLive() {
     // The terminal cannot keep up: the program goes on in the model.  Once
     // the rest of the stream is out, the terminal shows the model as it is
     // now.
-    pending_.assign(buffer_, done, std::string::npos);
-    snapshotShown();
-    live_ = false;
-    break;
+    buffer_.erase(0, done);
+    fallBehind();
+    return;
   }
   buffer_.clear();
 }
@@ -476,15 +512,23 @@ void Screen::catchUp(bool wait) {
   repaintWanted_ = false;
   if (!pending_.empty() && !send(pending_, wait)) return;
   if (wait) {
-    // The terminal shows the model: changes stream again.
-    live_ = true;
+    // The terminal shows the model: changes stream again, unless the
+    // terminal's height is not the model's.
+    live_ = rows_ == terminalRows_;
     waitedUs_ = 0;
   }
 }
 
+int Screen::viewTop() const {
+  if (terminalRows_ >= rows_) return 0;
+  return std::clamp(row_ - terminalRows_, 0, rows_ - terminalRows_);
+}
+
 void Screen::snapshotShown() {
+  // Taken while the stream is live, when the terminal has the model's rows.
   shownChars_.resize(chars_.size());
   shownAttrs_.resize(attrs_.size());
+  shownTop_ = 0;
   shownWide_.assign(chars_.size(), 0);
   for (int r = 1; r <= rows_; ++r) {
     const size_t to = static_cast<size_t>(r - 1) * kColumns;
@@ -498,26 +542,32 @@ void Screen::snapshotShown() {
 
 void Screen::renderFrame(std::string& out, bool full) {
   bool cursorMoved = false;
+  const int visible = visibleRows();
+  const int top = viewTop();
+  const size_t cells = static_cast<size_t>(visible) * kColumns;
+  // Another height, or another part of the model in view: all of it anew.
+  if (shownChars_.size() != cells || shownTop_ != top) full = true;
   if (full) {
     // Cleared in the colour in force, which the blank cells then have.
     termAttr_ = attribute();
     appendSgr(out, attribute());
     out.append("\x1b[H\x1b[2J");
-    shownChars_.assign(chars_.size(), ' ');
-    shownAttrs_.assign(attrs_.size(), attribute());
+    shownChars_.assign(cells, ' ');
+    shownAttrs_.assign(cells, attribute());
+    shownTop_ = top;
     cursorMoved = true;
   }
   // The model may have taken a new size since the terminal's side was
   // noted.
-  shownWide_.resize(chars_.size(), 0);
+  shownWide_.resize(cells, 0);
   if (full) std::fill(shownWide_.begin(), shownWide_.end(), 0);
-  for (int r = 1; r <= rows_; ++r) {
-    const uint8_t* modelChars = &chars_[at(r, 1)];
-    const uint8_t* modelAttrs = &attrs_[at(r, 1)];
+  for (int r = 1; r <= visible; ++r) {
+    const uint8_t* modelChars = &chars_[at(r + top, 1)];
+    const uint8_t* modelAttrs = &attrs_[at(r + top, 1)];
     uint8_t* shownChars = &shownChars_[static_cast<size_t>(r - 1) * kColumns];
     uint8_t* shownAttrs = &shownAttrs_[static_cast<size_t>(r - 1) * kColumns];
     char32_t* shownWide = &shownWide_[static_cast<size_t>(r - 1) * kColumns];
-    const size_t modelStart = at(r, 1);
+    const size_t modelStart = at(r + top, 1);
     auto same = [&](int c) {
       return modelChars[c] == shownChars[c] && modelAttrs[c] == shownAttrs[c] &&
              wideAt(modelStart + c) == shownWide[c];
@@ -541,7 +591,7 @@ void Screen::renderFrame(std::string& out, bool full) {
     std::memcpy(shownAttrs + first, modelAttrs + first, static_cast<size_t>(last - first + 1));
   }
   if (cursorMoved || row_ != shownRow_ || column_ != shownColumn_) {
-    appendCursor(out, row_, column_);
+    appendCursor(out, row_ - top, column_);
     shownRow_ = row_;
     shownColumn_ = column_;
   }
@@ -568,6 +618,10 @@ void Screen::flush() {
       catchUp(/*wait=*/true);
     }
     waitedUs_ = 0;
+    streamedLines_ = 0;
+    windowLines_ = 0;
+    windowStartUs_ = nowUs();
+    settled_ = true;
   }
   lastFlushMs_ = nowMs();
   checkInterrupt();

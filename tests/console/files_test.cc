@@ -222,6 +222,26 @@ TEST(FilesTest, LeftoversOfAKilledRunAreRemovedButNotAFileInUse) {
   EXPECT_TRUE(recorder.faults.empty());
 }
 
+TEST(FilesTest, OtherCasesOfANameGoButNeverTheFileItself) {
+  // "IDX" is another name of the file just written (a hard link stands in
+  // for a file system that lists the one file under another spelling) and
+  // stays; "Idx" is another file and goes.
+  TempDir dir;
+  dir.write("idx", "NEW!");
+  ASSERT_EQ(::link(dir.file("idx").c_str(), dir.file("IDX").c_str()), 0);
+  dir.write("Idx", "OLD.");
+  dir.write("other", "keep");
+  Files::removeOtherCases(dir.file("idx"));
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"IDX", "idx", "other"}));
+  // Without the file itself under the name as written, nothing is removed
+  // (on a file system that ignores case it stands under another spelling).
+  TempDir other;
+  other.write("KORVEL.IDX", "a");
+  other.write("Korvel.Idx", "b");
+  Files::removeOtherCases(other.file("korvel.idx"));
+  EXPECT_EQ(filesIn(other.path()), (std::vector<std::string>{"KORVEL.IDX", "Korvel.Idx"}));
+}
+
 // A Files object on a memory volume: every kind of channel works on the
 // volume's files by name, as on disk, and the directory the names point
 // into stays empty.
