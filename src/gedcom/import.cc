@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "run/program.h"
 #include "gedcom/charsets.h"
 #include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/lines.h"
 #include "gedcom/paf_image.h"
+#include "run/program.h"
 
 namespace korvel::gedcom {
 namespace {
@@ -527,8 +527,8 @@ void Importer::readName(int node, PafIndividual& person) {
   // (GRAMPS writes "Anne/Marie /Brown/", the export "Anne⁄Marie /Brown/").
   const bool writtenOut =
       (givn >= 0 || surn >= 0) &&
-      withSlashes(value) ==
-          (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" + std::string(surnameLine) + "/";
+      withSlashes(value) == (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" +
+                                std::string(surnameLine) + "/";
   const size_t open = value.find('/');
   if (writtenOut) {
     given = givenLine;
@@ -972,7 +972,8 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string source = options.gedcomFile == "-" ? "standard input" : options.gedcomFile;
   std::error_code error;
   if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
-    messages << "korvel: " << options.dataDir << " is not a directory; nothing was written\n";
+    messages << "korvel: " << options.dataDir
+             << " is not a directory; nothing was written, and it is left as it was\n";
     return 1;
   }
   bool existing = false;
@@ -1009,17 +1010,17 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
     return 1;
   } catch (const ReplaceError& e) {
     replacement.undo();
-    messages << "korvel: " << e.what << "; nothing was imported: " << replacement.onDisk()
-             << "\n";
+    messages << "korvel: " << e.what << "; nothing was imported: " << replacement.onDisk() << "\n";
     return 1;
   }
 
-  messages << "korvel: imported " << withThousands(imported.individualCount)
-           << " individuals and " << withThousands(imported.marriageCount) << " marriages from "
-           << source << " (" << imported.charset << ") into " << options.dataDir << "\n";
+  messages << "korvel: imported " << withThousands(imported.individualCount) << " individuals and "
+           << withThousands(imported.marriageCount) << " marriages from " << source << " ("
+           << imported.charset << ") into " << options.dataDir << "\n";
   messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
                                     : "RINs and MRINs are given in the order of the file.\n");
-  if (replacement.hadDatabase() || replacement.leftBehind()) messages << replacement.onDisk() << ".\n";
+  if (replacement.hadDatabase() || replacement.leftBehind())
+    messages << replacement.onDisk() << ".\n";
   if (replacement.indexRemoved()) {
     messages << "The ancestor index KORVEL.IDX that was there was removed.\n";
   }
