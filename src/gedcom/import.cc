@@ -1,6 +1,7 @@
 #include "gedcom/import.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -817,6 +818,26 @@ class IgnoredFileSizeSignal {
   struct sigaction previous_ {};
 };
 
+// Ctrl-C, a hang-up or a kill(1) held back while the database is being
+// replaced: the signal takes effect once the directory is whole again (the
+// new database in place, or the old one put back), never between the
+// renames, where it would leave no database at all.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // The replacement of a database directory's files, whole or not at all.
 // The new files are written beside the old ones under passing names; then
 // the old files (the three of the database in any spelling, and an
@@ -1001,16 +1022,20 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string* files[3] = {&imported.individuals, &imported.marriages, &imported.names};
   const IgnoredFileSizeSignal ignored;
   Replacement replacement(dir, options);
-  try {
-    replacement.run(files);
-  } catch (const std::exception& e) {
-    replacement.undo();
-    messages << "korvel: " << e.what() << "; nothing was imported: " << replacement.onDisk()
-             << "\n";
-    return 1;
-  } catch (const ReplaceError& e) {
-    replacement.undo();
-    messages << "korvel: " << e.what << "; nothing was imported: " << replacement.onDisk() << "\n";
+  std::string failure;
+  {
+    const HeldSignals held;
+    try {
+      replacement.run(files);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (const ReplaceError& e) {
+      failure = e.what;
+    }
+    if (!failure.empty()) replacement.undo();
+  }
+  if (!failure.empty()) {
+    messages << "korvel: " << failure << "; nothing was imported: " << replacement.onDisk() << "\n";
     return 1;
   }
 

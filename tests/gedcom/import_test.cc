@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,31 @@ TEST_F(ImportTest, AFileWhereTheDirectoryShouldBeIsLeftAlone) {
       std::string::npos)
       << result.messages;
   EXPECT_EQ(dir.read("db"), "a file, not a directory");
+}
+
+TEST_F(ImportTest, CtrlCDuringTheReplacementTakesEffectOnceItIsWhole) {
+  // SIGINT arrives between the renames (here raised by the second one); the
+  // import ends by it only when the new database is whole.
+  fs::create_directory(database());
+  dir.write("db/INDIV2.DAT", "old individuals");
+  dir.write("db/marr2.dat", "old marriages");
+  dir.write("in.ged", kFamily);
+  ImportOptions options{dir.file("in.ged"), database(), true};
+  int calls = 0;
+  options.rename = [&](const char* from, const char* to) {
+    if (++calls == 2) ::raise(SIGINT);
+    return ::rename(from, to);
+  };
+  EXPECT_EXIT(
+      {
+        std::ostringstream messages;
+        runImport(options, messages);
+        std::_Exit(0);  // not reached: the held signal ends the process
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+  open();
+  EXPECT_EQ(name(1), "SMITH, John William");
 }
 
 TEST_F(ImportTest, AnIndexWithoutADatabaseGoesToo) {
