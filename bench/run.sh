@@ -225,6 +225,15 @@ timed_command "korvel pedigree, wide, 10 generations, PDF (1,023 boxes, 273 page
   "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --output "$WORK/pedigree.pdf"
 timed_command "korvel pedigree --fan, wide, 10 generations, PDF" \
   "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --fan --output "$WORK/fan.pdf"
+# korvel find over the surname database's 65,535 SMITHs: every one listed,
+# and the one Zebedee; korvel relationship of the base of the 53-generation
+# pedigree and its deepest ancestor (reached along thousands of lines).
+timed_command "korvel find, surname, all 65,535 SMITHs listed" \
+  "$BUILD/korvel" find "$WORK/surname/" smith
+timed_command "korvel find, surname, SMITH Zebedee" \
+  "$BUILD/korvel" find "$WORK/surname/" zebedee smith
+timed_command "korvel relationship, deep, RIN 1 and RIN $DEEPEST" \
+  "$BUILD/korvel" relationship "$WORK/deep/" 1 "$DEEPEST"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -319,7 +328,8 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
-                "file MB", "candidates", "candidates/s", "pieces", "pieces found", "boxes"):
+                "file MB", "candidates", "candidates/s", "pieces", "pieces found",
+                "output bytes", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -361,6 +371,8 @@ limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a mem
       "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
       "BM_AhnentafelChartInMemory/pedigree_20", 300)
+limit("korvel find listing all 65,535 SMITHs (surname), the whole command in the process: "
+      "the directory read, the search, the lines written", "BM_FindCommand/surname_all", 50)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
@@ -374,7 +386,7 @@ limit("name search: the pieces of a typed surname and first name collected from 
 limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
       "BM_NamePieces/no_piece_named", 20)
 limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
-      "index built in memory, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
+      "index's entries made as the chart lists them, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
 for kind in ("deep", "pedigree", "wide", "surname"):
     limit(f"korvel descent, the longest line of the {kind} database (surname: no line, searched "
           f"in vain)" if kind == "surname" else

@@ -2,7 +2,9 @@
 
 #include "commands/ahnentafel.h"
 #include "commands/descent.h"
+#include "commands/find.h"
 #include "commands/pedigree.h"
+#include "commands/relationship.h"
 
 namespace korvel::commands {
 
@@ -19,6 +21,7 @@ const char* const kCommandExitHelp =
 
 const std::vector<CommandSpec>& commandTable() {
   static const std::vector<CommandSpec> table = {
+      {"find", kFindUsage, kFindSummary, kFindHelp, runFind},
       {"ahnentafel",
        "korvel ahnentafel SOURCE PERSON [--generations N] [--output FILE] [--encoding utf-8|cp437]",
        "the Ahnentafel chart of PERSON",
@@ -50,6 +53,8 @@ const std::vector<CommandSpec>& commandTable() {
        "  korvel descent sample 'isabel ortega' 'thomas edward harrow' --title 'The Harrows'\n"
        "  korvel descent tree.ged @I0001@ @I0044@ --output line.txt\n",
        runDescent},
+      {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,
+       runRelationship},
       {"pedigree",
        "korvel pedigree SOURCE PERSON [--generations N] [--fan] [--paper a4|letter] "
        "[--empty-boxes] [--format pdf|svg|png] [--print] [--output FILE]",
@@ -73,7 +78,7 @@ const std::vector<CommandSpec>& commandTable() {
        "\n"
        "Examples:\n"
        "  korvel pedigree sample 1 --output harrow.pdf\n"
-       "  korvel pedigree sample 'thomas harrow' --generations 10 --paper letter --output tree.pdf\n"
+       "  korvel pedigree sample 'thomas edward harrow' --generations 10 --paper letter --output tree.pdf\n"
        "  korvel pedigree sample 1 --fan --output fan.svg\n"
        "  korvel pedigree tree.ged @I0044@ --format png --output - > pedigree.png\n"
        "  KORVEL_PRINTER=cups:office korvel pedigree sample 1 --print\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "commands/find.h"
 #include "run/version.h"
 
 namespace korvel {
@@ -221,6 +222,7 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return standardOutput ? 0 : kExitCommandFailed;
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
+      commands::installFindNameSearch();
       return commands::runListedCommand(*command.command, command.commandArguments, io);
     }
     case CommandLine::Kind::Wrong:
