@@ -18,6 +18,7 @@
 #include "drawing/print_pdf.h"
 #include "drawing/render.h"
 #include "drawing/svg.h"
+#include "run/settings.h"
 
 namespace korvel::commands {
 namespace {
@@ -155,6 +156,11 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   if (print && format != Format::kPdf)
     return usageError(io, "--print prints a PDF; it cannot go with --format svg or png", usage);
+  if (print) {
+    // A printer setting the program does not know is said before any work.
+    const std::string problem = settingsProblem(std::getenv("KORVEL_PRINTER"), nullptr);
+    if (!problem.empty()) return fail(io, problem, kExitUsage);
+  }
 
   const std::unique_ptr<Source> source = openSourceOrSay(a.words()[0], io);
   if (!source) return kExitFailed;

@@ -316,6 +316,11 @@ def test_command_line_errors(korvel, work):
     env = dict(os.environ, KORVEL_PRINTER=os.path.join(work, "lp0"))
     status, output, err = run(korvel, "pedigree", SAMPLE, "1", "--print", env=env)
     check(status == 1 and "cannot print a picture" in err, "device printer: {} {}".format(status, err))
+    # A printer setting the program does not know: one line, status 2.
+    env = dict(os.environ, KORVEL_PRINTER="lp0")
+    status, output, err = run(korvel, "pedigree", SAMPLE, "1", "--print", env=env)
+    check(status == 2 and "KORVEL_PRINTER=lp0" in err and err.count("\n") == 1,
+          "unknown printer setting: {} {}".format(status, err))
 
 
 def main():
