@@ -211,9 +211,8 @@ class TextSink {
   std::string buffer_;
 };
 
-int16_t int16At(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
+// A 16-bit field as the program reads links, MRINs and RINs: unsigned.
+uint16_t uint16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // A whole number's decimal digits (the numbers here are below 2^53).
 void appendWhole(std::string& out, double value) {
@@ -260,7 +259,7 @@ class PersonReader {
     const uint8_t* r = individuals_.read(static_cast<int64_t>(std::nearbyint(rin)) + 1);
     std::memcpy(record_, r, sizeof record_);
     surname.clear();
-    appendPiece(surname, int16At(record_));
+    appendPiece(surname, uint16At(record_));
     if (surname.empty() || surname == " " || surname.compare(0, 7, "UNKNOWN") == 0 ||
         surname.compare(0, 8, " UNKNOWN") == 0) {
       surname.assign(8, '_');
@@ -270,9 +269,9 @@ class PersonReader {
       }
     }
     given1.assign(", ");
-    if (!appendPiece(given1, int16At(record_ + 2))) given1.clear();
+    if (!appendPiece(given1, uint16At(record_ + 2))) given1.clear();
     given2.assign(given1.empty() ? ", " : " ");
-    if (!appendPiece(given2, int16At(record_ + 4))) given2.clear();
+    if (!appendPiece(given2, uint16At(record_ + 4))) given2.clear();
     birthDate.clear();
     appendDate(birthDate, record_ + 11);
     place(birthPlace, record_ + 15);
@@ -303,11 +302,11 @@ class PersonReader {
 
   void place(std::string& out, const uint8_t* links) {
     out.clear();
-    appendPiece(out, int16At(links));
+    appendPiece(out, uint16At(links));
     for (int i = 1; i < 3; ++i) {
       const size_t before = out.size();
       out.append(", ");
-      if (!appendPiece(out, int16At(links + 2 * i))) out.resize(before);
+      if (!appendPiece(out, uint16At(links + 2 * i))) out.resize(before);
     }
   }
 
@@ -342,11 +341,11 @@ int64_t baselineIndexBuild(const std::string& dir, double baseRin, double genera
       std::memcpy(&number, e, 8);
       std::memcpy(&rin, e + 8, 4);
       if (!(expandBelow > number) || rin == 0) return index.records();
-      const int16_t marriage = int16At(individuals.read(static_cast<int64_t>(rin) + 1) + 78);
+      const uint16_t marriage = uint16At(individuals.read(static_cast<int64_t>(rin) + 1) + 78);
       if (marriage == 0) continue;
       const uint8_t* m = marriages.read(marriage + 1);
-      const auto husband = static_cast<uint16_t>(int16At(m));
-      const auto wife = static_cast<uint16_t>(int16At(m + 2));
+      const uint16_t husband = uint16At(m);
+      const uint16_t wife = uint16At(m + 2);
       if (husband != 0) append(2 * number, husband);
       if (wife != 0) append(2 * number + 1, wife);
     }
@@ -420,7 +419,7 @@ int64_t baselineAhnentafel(const std::string& dir, const std::string& indexPath,
     if (!(number < std::ldexp(1.0, generation))) continue;
     const uint8_t* record = person.read(rin);
     const uint8_t sex = record[10];
-    const int16_t ownMarriage = int16At(record + 76);
+    const uint16_t ownMarriage = uint16At(record + 76);
     entry.assign(" ");
     appendWhole(entry, number);
     entry.append("  ").append(person.surname).append(person.given1).append(person.given2);
@@ -432,9 +431,8 @@ int64_t baselineAhnentafel(const std::string& dir, const std::string& indexPath,
     if (!death.empty()) both(death);
     if (number == 1 && ownMarriage > 0) {
       const uint8_t* m = marriages.read(ownMarriage + 1);
-      int spouse = sex == 'M' ? int16At(m + 2) : int16At(m);
+      const int spouse = sex == 'M' ? uint16At(m + 2) : uint16At(m);
       if (spouse != 0) {
-        if (spouse < 0) spouse += 65536;
         person.read(spouse);
         entry = "    Spouse: " + person.surname + person.given1 + " (";
         appendWhole(entry, spouse);
@@ -458,7 +456,7 @@ int64_t baselineNamePass(const std::string& dir, int surnameLink, int givenLink)
   int64_t matches = 0;
   for (int64_t rin = 1; rin <= last; ++rin) {
     const uint8_t* r = individuals.read(rin + 1);
-    matches += int16At(r) == surnameLink && int16At(r + 2) == givenLink;
+    matches += uint16At(r) == surnameLink && uint16At(r + 2) == givenLink;
   }
   return matches;
 }

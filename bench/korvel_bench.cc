@@ -73,6 +73,28 @@ void BM_AhnentafelChart(benchmark::State& state, SyntheticKind kind, int generat
       static_cast<double>(std::filesystem::file_size(dir + "AHNENTAF.TXT")) / 1e6;
 }
 
+// The same chart with every file on a memory volume, as the command-line
+// charts read a database: the four files are put in memory before the runs,
+// and the report is written there.
+void BM_AhnentafelChartInMemory(benchmark::State& state, SyntheticKind kind, int generations,
+                                const char* destination) {
+  const std::string& dir = Databases::get().indexedDir(kind, generations);
+  MemoryVolume volume;
+  for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName,
+                           kIndexFileName}) {
+    volume.put(dir + name, test::readFile(Files::resolve(dir + name)));
+  }
+  for (auto _ : state) {
+    ScriptedRun run;
+    run.files.useVolume(&volume);
+    run.line(dir).key("E").key("A").key(destination).key("Q").key("K");
+    if (run.runMainFlow() != 0) state.SkipWithError("the program did not end normally");
+  }
+  entryCounters(state, Databases::get().of(kind).db.entriesFor(generations));
+  state.counters["report MB"] =
+      static_cast<double>(volume.text(dir + kAhnentafelReportName).size()) / 1e6;
+}
+
 void BM_AhnentafelChartBaseline(benchmark::State& state, SyntheticKind kind, int generations) {
   const std::string& dir = Databases::get().indexedDir(kind, generations);
   if (!std::filesystem::exists(dir + "AHNENTAF.TXT")) runAhnentafel(dir);
@@ -116,7 +138,7 @@ void BM_NameSearch(benchmark::State& state, SyntheticKind kind) {
     double found = 0;
     run.runPart(db.dir, [&](Program& p) {
       p.roleWord = "Ancestor";
-      found = lookupIndividual(p);
+      found = lookupIndividual(p).value_or(0);
     });
     if (found != db.db.rareRin) state.SkipWithError("the search did not find the individual");
   }
@@ -176,6 +198,12 @@ BENCHMARK_CAPTURE(BM_AhnentafelChartBaseline, deep_50, SyntheticKind::kDeep, 50)
     ->Unit(kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_AhnentafelChart, pedigree_20, SyntheticKind::kPedigree, 20)
+    ->Unit(kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChartInMemory, pedigree_20, SyntheticKind::kPedigree, 20, "D")
+    ->Unit(kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AhnentafelChartInMemory, pedigree_20_neither, SyntheticKind::kPedigree, 20, "N")
     ->Unit(kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_AhnentafelChartBaseline, pedigree_20, SyntheticKind::kPedigree, 20)

@@ -108,33 +108,56 @@ timed "Ahnentafel chart, pedigree, 20 generations" "$(printf '%s\nEADQK' "$WORK/
 
 # The same chart with the screen in a real terminal emulator: tmux, in a
 # server of its own (its own socket, no configuration file), a window of
-# 80 x 25, the program's wall time taken by /usr/bin/time inside the window;
-# against the same runs with the screen on a pipe.  Three of each, the
-# median kept.
+# 80 x 25, the program's wall time taken inside the window; against the same
+# run with the screen on a pipe (to /dev/null), the two interleaved, twelve
+# of each (TERMINAL_RUNS).  Meanwhile TERMINAL_LOAD workers (default 4) run
+# the same chart on pipes over and over, each on a copy of its own, as the
+# load of a test run would.  The target: every tmux run within 1.2 times the
+# pipe's median.
 if command -v tmux >/dev/null; then
   printf '%s\nEADQK' "$WORK/pedigree/" >"$WORK/pedigree.answers"
   TMUX_SOCKET="korvel-bench-$$"
-  trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  LOAD_PIDS=""
+  stop_load() {
+    for pid in $LOAD_PIDS; do kill "$pid" 2>/dev/null || true; done
+    for pid in $LOAD_PIDS; do wait "$pid" 2>/dev/null || true; done
+    LOAD_PIDS=""
+  }
+  trap 'stop_load; tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
   tmux_once() {
     rm -f "$WORK/tmux.time"
     tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
-      "/usr/bin/time -f %e -o '$WORK/tmux.time' '$BUILD/korvel' < '$WORK/pedigree.answers'; \
-tmux -L '$TMUX_SOCKET' wait-for -S korvel-done"
+      "a=\$(date +%s%N); '$BUILD/korvel' < '$WORK/pedigree.answers'; b=\$(date +%s%N); \
+echo \$(( (b - a) / 1000000 )) > '$WORK/tmux.time'; tmux -L '$TMUX_SOCKET' wait-for -S korvel-done"
     tmux -L "$TMUX_SOCKET" wait-for korvel-done
     tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-    tail -1 "$WORK/tmux.time"
+    cat "$WORK/tmux.time"
   }
   pipe_once() {
-    /usr/bin/time -f %e -o "$WORK/pipe.time" "$BUILD/korvel" <"$WORK/pedigree.answers" >/dev/null
-    tail -1 "$WORK/pipe.time"
+    local a b
+    a=$(now_ms)
+    "$BUILD/korvel" <"$WORK/pedigree.answers" >/dev/null
+    b=$(now_ms)
+    echo $((b - a))
   }
+  for n in $(seq "${TERMINAL_LOAD:-4}"); do
+    mkdir -p "$WORK/load$n"
+    cp "$WORK/pedigree/"*.DAT "$WORK/pedigree/korvel.idx" "$WORK/load$n/"
+    printf '%s\nEADQK' "$WORK/load$n/" >"$WORK/load$n.answers"
+    (while :; do "$BUILD/korvel" <"$WORK/load$n.answers" >/dev/null; done) &
+    LOAD_PIDS="$LOAD_PIDS $!"
+  done
   TMUX_TIMES=""
   PIPE_TIMES=""
-  for _ in 1 2 3; do
+  for _ in $(seq "${TERMINAL_RUNS:-12}"); do
     TMUX_TIMES="$TMUX_TIMES $(tmux_once)"
     PIPE_TIMES="$PIPE_TIMES $(pipe_once)"
   done
-  echo "Ahnentafel chart, pedigree, 20 generations: tmux$TMUX_TIMES s, pipe$PIPE_TIMES s"
+  LOAD_AVERAGE=$(cut -d' ' -f1-3 /proc/loadavg)
+  stop_load
+  echo "Ahnentafel chart, pedigree, 20 generations: tmux$TMUX_TIMES ms, pipe$PIPE_TIMES ms" \
+    "(load average $LOAD_AVERAGE)"
 fi
 
 # The descent-line chart from the deepest ancestor down to RIN 1 (both by
@@ -158,6 +181,59 @@ timed_command "korvel export, wide (65,535 individuals)" \
 EXPORT_BYTES=$(stat -c %s "$WORK/wide.ged")
 timed_command "korvel import, wide (65,535 individuals)" \
   "$BUILD/korvel" import "$WORK/wide.ged" "$WORK/imported"
+# The same tree with CR line ends only (old Macintosh programs), and with
+# notes of CONT and CONC lines (every tenth person 20 lines, every 6,554th a
+# note of 5,000 lines), as bench/import_bench.cc makes them.
+tr '\n' '\r' <"$WORK/wide.ged" >"$WORK/wide-cr.ged"
+python3 - "$WORK/wide.ged" "$WORK/wide-notes.ged" <<'NOTES'
+import sys
+person = 0
+with open(sys.argv[1], encoding="utf-8", newline="\n") as f, \
+        open(sys.argv[2], "w", encoding="utf-8", newline="\n") as out:
+    for line in f:
+        out.write(line)
+        if not (line.startswith("0 @I") and line.endswith("@ INDI\n")):
+            continue
+        person += 1
+        lines = 5000 if person % 6554 == 1 else 20 if person % 10 == 0 else 0
+        if lines:
+            out.write(f"1 NOTE Notes on person {person}, as a program keeps a research log\n")
+            for k in range(lines):
+                tag = "2 CONT" if k % 4 else "2 CONC"
+                out.write(f"{tag} line {k} of the note, with some words of text as notes have\n")
+NOTES
+rm -rf "$WORK/imported"
+timed_command "korvel import, wide, CR line ends" \
+  "$BUILD/korvel" import "$WORK/wide-cr.ged" "$WORK/imported"
+rm -rf "$WORK/imported"
+timed_command "korvel import, wide, notes of CONT lines" \
+  "$BUILD/korvel" import "$WORK/wide-notes.ged" "$WORK/imported"
+
+# The chart commands, from the databases' directories and from the wide
+# database's GEDCOM export, their output to /dev/null.
+timed_command "korvel ahnentafel, pedigree, 20 generations (1,048,575 entries)" \
+  "$BUILD/korvel" ahnentafel "$WORK/pedigree" 1 --generations 20
+timed_command "korvel ahnentafel, wide, 16 generations, PAF directory" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide" 1 --generations 16
+timed_command "korvel ahnentafel, wide, 16 generations, GEDCOM file" \
+  "$BUILD/korvel" ahnentafel "$WORK/wide.ged" 1 --generations 16
+timed_command "korvel descent, deep, RIN $DEEPEST to RIN 1" \
+  "$BUILD/korvel" descent "$WORK/deep" "$DEEPEST" 1 --title "Longest line"
+# The drawn charts: the ten-generation pedigree PDF (1,023 boxes on 273
+# pages) and the ten-generation fan chart of the wide database, as commands.
+timed_command "korvel pedigree, wide, 10 generations, PDF (1,023 boxes, 273 pages)" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --output "$WORK/pedigree.pdf"
+timed_command "korvel pedigree --fan, wide, 10 generations, PDF" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --fan --output "$WORK/fan.pdf"
+# korvel find over the surname database's 65,535 SMITHs: every one listed,
+# and the one Zebedee; korvel relationship of the base of the 53-generation
+# pedigree and its deepest ancestor (reached along thousands of lines).
+timed_command "korvel find, surname, all 65,535 SMITHs listed" \
+  "$BUILD/korvel" find "$WORK/surname/" smith
+timed_command "korvel find, surname, SMITH Zebedee" \
+  "$BUILD/korvel" find "$WORK/surname/" zebedee smith
+timed_command "korvel relationship, deep, RIN 1 and RIN $DEEPEST" \
+  "$BUILD/korvel" relationship "$WORK/deep/" 1 "$DEEPEST"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -198,6 +274,7 @@ COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
 export TERMINAL_CHART=${TERMINAL_CHART:-} TMUX_TIMES=${TMUX_TIMES:-} PIPE_TIMES=${PIPE_TIMES:-}
+export LOAD_AVERAGE=${LOAD_AVERAGE:-} TERMINAL_LOAD=${TERMINAL_LOAD:-4}
 export EXPORT_BYTES=${EXPORT_BYTES:-}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
@@ -257,8 +334,9 @@ w("| benchmark | median time | figures |")
 w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
-    for key in ("entries", "entries/s", "report MB", "individuals", "individuals/s", "file MB",
-                "candidates", "candidates/s"):
+    for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
+                "file MB", "candidates", "candidates/s", "pieces", "pieces found",
+                "output bytes", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -296,10 +374,41 @@ def limit(label, name, limit_ms):
     w(f"| {label} | {t:.1f} ms | {limit_ms:.0f} ms | {'yes' if t <= limit_ms else 'NO'} |")
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) to the disk, screen as a pipe's transcript",
       "BM_AhnentafelChart/pedigree_20", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, no report, screen as a pipe's transcript",
+      "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
+limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
+      "BM_AhnentafelChartInMemory/pedigree_20", 300)
+limit("korvel find listing all 65,535 SMITHs (surname), the whole command in the process: "
+      "the directory read, the search, the lines written", "BM_FindCommand/surname_all", 50)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
       "three files written", "BM_Import/wide", 500)
+limit("GEDCOM import of the same with CR line ends only (wide_cr)", "BM_Import/wide_cr", 500)
+limit("GEDCOM import of the same with notes of CONT lines (wide_notes: every tenth person 20 "
+      "lines, ten notes of 5,000 lines)", "BM_Import/wide_notes", 500)
+limit("name search: the pieces of a typed surname and first name collected from 65,534 pieces, "
+      "every one a spelling of the surname (17 letters, 16 of them accented), the tree a chain",
+      "BM_NamePieces/every_piece_named", 20)
+limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
+      "BM_NamePieces/no_piece_named", 20)
+limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
+      "index's entries made as the chart lists them, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
+for kind in ("deep", "pedigree", "wide", "surname"):
+    limit(f"korvel descent, the longest line of the {kind} database (surname: no line, searched "
+          f"in vain)" if kind == "surname" else
+          f"korvel descent, the longest line of the {kind} database",
+          f"BM_DescentCommand/{kind}", 100)
+if "BM_AhnentafelCommand/wide_16_gedcom" in medians and "BM_AhnentafelCommand/wide_16_paf" in medians:
+    extra = ms("BM_AhnentafelCommand/wide_16_gedcom") - ms("BM_AhnentafelCommand/wide_16_paf")
+    w(f"| korvel ahnentafel from the 65,535-person GEDCOM file, more than from its PAF directory "
+      f"(wide, 16 generations: {ms('BM_AhnentafelCommand/wide_16_gedcom'):.1f} ms against "
+      f"{ms('BM_AhnentafelCommand/wide_16_paf'):.1f} ms) | {extra:.1f} ms | 500 ms | "
+      f"{'yes' if extra <= 500 else 'NO'} |")
+limit("`korvel pedigree` PDF of 10 generations (wide: 1,023 boxes over 273 pages), source read, "
+      "drawn and written", "BM_PedigreeCommand/pdf_10", 500)
+limit("`korvel pedigree --fan` of 10 generations (wide: 1,023 segments), source read, drawn and "
+      "written", "BM_PedigreeCommand/fan_10", 500)
 w("")
 w("## The whole program through a pipe")
 w("")
@@ -326,6 +435,17 @@ if builds:
     w(f"Peak memory of the index builds from {min(builds)[0]:,} to {max(builds)[0]:,} entries: "
       f"{min(r for _, r in builds):.1f} to {max(r for _, r in builds):.1f} MB.")
     w("")
+imports = []
+with open(f"{work}/timings.tsv") as f:
+    for line in f:
+        fields = line.rstrip("\n").split("\t")
+        if fields[0].startswith("korvel import"):
+            imports.append((fields[0], int(fields[4]) / 1024))
+if imports:
+    w("Peak memory of the imports of 65,535 individuals, limit 100 MB: " +
+      "; ".join(f"{name[len('korvel import, '):]} {rss:.1f} MB ({'met' if rss <= 100 else 'NOT met'})"
+                for name, rss in imports) + ".")
+    w("")
 if pedigree_rss is not None:
     w(f"Peak memory of the Ahnentafel chart of the pedigree database (1,048,575 entries): "
       f"{pedigree_rss:.1f} MB, limit 8 MB: {'met' if pedigree_rss <= 8 else 'NOT met'}.")
@@ -339,22 +459,28 @@ if os.environ.get("TERMINAL_CHART"):
     w("")
 if os.environ.get("TMUX_TIMES"):
     import statistics
-    tm = [float(x) for x in os.environ["TMUX_TIMES"].split()]
-    pp = [float(x) for x in os.environ["PIPE_TIMES"].split()]
-    t, q = statistics.median(tm), statistics.median(pp)
+    tm = [int(x) for x in os.environ["TMUX_TIMES"].split()]
+    pp = [int(x) for x in os.environ["PIPE_TIMES"].split()]
+    q = statistics.median(pp)
+    worst = max(tm) / q
     w("## A chart in a real terminal")
     w("")
     w("The Ahnentafel chart of the pedigree database for 20 generations (1,048,575 entries) to the "
       "disk, answers on standard input, the screen in tmux (a server of its own, window 80 x 25) "
-      "against the screen on a pipe; wall time of the program by `/usr/bin/time`, three runs each, "
-      "median.")
+      "against the screen written as the transcript that a file or a pipe gets (to /dev/null), interleaved; wall time of the program in "
+      f"milliseconds, {len(tm)} runs each, with {os.environ['TERMINAL_LOAD']} other runs of the same "
+      "chart on pipes going on all the while (load average "
+      f"{os.environ.get('LOAD_AVERAGE', '?')} at the end of the runs).")
     w("")
-    w("| screen | runs | median |")
-    w("|---|---|---:|")
-    w(f"| tmux, 80 x 25 | {', '.join(f'{x:.2f}' for x in tm)} s | {t:.2f} s |")
-    w(f"| pipe | {', '.join(f'{x:.2f}' for x in pp)} s | {q:.2f} s |")
+    w("| run | " + " | ".join(str(i + 1) for i in range(len(tm))) + " | median |")
+    w("|---|" + "---:|" * (len(tm) + 1))
+    w("| tmux, 80 x 25 (ms) | " + " | ".join(str(x) for x in tm) + f" | {statistics.median(tm):g} |")
+    w("| pipe (ms) | " + " | ".join(str(x) for x in pp) + f" | {q:g} |")
+    w("| tmux / pipe's median | " + " | ".join(f"{x / q:.2f}" for x in tm) +
+      f" | {statistics.median(tm) / q:.2f} |")
     w("")
-    w(f"Ratio {t / q:.2f}, limit 1.2: {'met' if t / q <= 1.2 else 'NOT met'}.")
+    w(f"Slowest tmux run {max(tm)} ms, {worst:.2f} times the pipe's median; limit 1.2 in every run: "
+      f"{'met' if worst <= 1.2 else 'NOT met'}.")
     w("")
 w("## Waiting at a prompt")
 w("")

@@ -1,7 +1,8 @@
 # Installation as a Unix program and the Debian package.
 #
 #   cmake --install build [--prefix /usr/local] [--strip]
-#        bin/korvel, share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz}
+#        bin/korvel, share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz},
+#        share/bash-completion/completions/korvel
 #   cd build && cpack                             korvel_<version>_<arch>.deb
 #
 # The version is the CMake project's (CMakeLists.txt), which the program
@@ -44,6 +45,10 @@ install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/korvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Bash's completion of the commands and their options, where the
+# bash-completion package looks for it by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/korvel.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME korvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvel)
@@ -66,15 +71,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The shared libraries the program links (the C++ runtime) become the
-# package's dependencies; libcups, loaded only to print through CUPS, is
-# recommended.
+# package's dependencies; libcups, loaded only to print through CUPS, and
+# cairo and pango with the font of the drawn charts, loaded only to draw
+# them, are recommended.
 find_program(KORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KORVEL_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libpangocairo-1.0-0, libcairo2, fonts-dejavu-core")
 # Only the program and its manual page go into the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -10,7 +10,9 @@
 //   - every pointer names a record of the file, no record is defined twice;
 //   - a FAMS of a person stands exactly where a family names the person as
 //     HUSB or WIFE, a FAMC exactly where a family names the person as CHIL;
-//   - the INDI and FAM records are as many as the export counted.
+//   - the INDI and FAM records are as many as the export counted;
+//   - the import reads the file back: it may refuse it only for a limit of
+//     the whole file (more pieces than links reach), never for a line.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -20,6 +22,8 @@
 
 #include "fuzz_support.h"
 #include "gedcom/export.h"
+#include "gedcom/gedcom_error.h"
+#include "gedcom/import.h"
 
 using namespace korvel;
 
@@ -117,5 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KORVEL_FUZZ_CHECK(fromPeople == fromFamilies, "the two sides of the families differ");
   KORVEL_FUZZ_CHECK(people == r.individuals && families == r.families, "counted %d/%d, wrote %d/%d",
                     r.individuals, r.families, people, families);
+
+  try {
+    const gedcom::ImportedDatabase back = gedcom::importGedcom(r.gedcom);
+    KORVEL_FUZZ_CHECK(back.individualCount == people && back.marriageCount == families,
+                      "imported %d/%d of %d/%d", back.individualCount, back.marriageCount, people,
+                      families);
+  } catch (const gedcom::GedcomError& e) {
+    KORVEL_FUZZ_CHECK(e.line() == 0, "the import refuses the export: %s", e.what());
+  }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/files.h"
 #include "fuzz_support.h"
@@ -79,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       piece(r.birthPlace(i));
       piece(r.deathPlace(i));
     }
-    KORVEL_FUZZ_CHECK(r.ownMarriage() >= 0 && r.ownMarriage() <= marriages, "RIN %d ownMarriage %d",
-                      rin, r.ownMarriage());
-    KORVEL_FUZZ_CHECK(r.parentsMarriage() >= 0 && r.parentsMarriage() <= marriages,
-                      "RIN %d parentsMarriage %d", rin, r.parentsMarriage());
+    // MRINs are 16-bit numbers read unsigned.
+    const int own = static_cast<uint16_t>(r.ownMarriage());
+    const int parents = static_cast<uint16_t>(r.parentsMarriage());
+    KORVEL_FUZZ_CHECK(own <= marriages, "RIN %d ownMarriage %d", rin, own);
+    KORVEL_FUZZ_CHECK(parents <= marriages, "RIN %d parentsMarriage %d", rin, parents);
   }
   for (int mrin = 1; mrin <= marriages; ++mrin) {
     const MarriageRecord m(reinterpret_cast<const uint8_t*>(db.marriages.data()) +
@@ -110,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int link = 2; link < nameRecords; ++link) {
     // Found from its text as stored and in capitals, at its own record.
     const std::string stored = trimPieceText(readPiece(p, link).pieceText());
-    for (const std::string& typed : {stored, capitalsOf(stored)}) {
-      const std::optional<int> found = findTypedName(p, typed);
-      KORVEL_FUZZ_CHECK(found && *found == link + 1, "piece %d (%s) not found at its record", link,
-                        typed.c_str());
+    const std::vector<PieceSet> found = findNamedPieces(p, {stored, capitalsOf(stored)});
+    for (const PieceSet& set : found) {
+      KORVEL_FUZZ_CHECK(set.contains(link + 1), "piece %d (%s) not found at its record", link,
+                        stored.c_str());
     }
   }
   files.closeAll();

@@ -1,6 +1,7 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
 // terminal.  With no arguments the program asks for everything; with
 // arguments it carries out one command (flow/command_line.h) and ends.
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,12 +21,15 @@
 #include "flow/command_line.h"
 #include "run/failure.h"
 #include "flow/main_flow.h"
-#include "flow/settings.h"
+#include "run/settings.h"
 #include "run/program.h"
 
 int main(int argc, char** argv) {
   using namespace korvel;
   if (argc > 1) {
+    // A write beyond the file-size limit fails like a full disk (a message
+    // and status 1) instead of killing the command.
+    std::signal(SIGXFSZ, SIG_IGN);
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     return runCommand(command, std::cout, std::cerr);
   }
@@ -42,7 +46,6 @@ int main(int argc, char** argv) {
   Screen screen(output, terminalRows(),
                 outputIsTerminal() ? Screen::Kind::kTerminal : Screen::Kind::kTranscript);
   terminal.attach(screen);
-  screen.setResizeCheck([] { return terminalResized() ? terminalRows() : 0; });
   KeyReader keys(input);
   Console console(screen, keys);
   FailureHandler failure;
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
     program.startupNotice = smallTerminalNotice(size->columns, size->rows);
   }
 
-  const int status = runMainFlow(program);
+  int status = runMainFlow(program);
 
   // The shell's next prompt starts at column 1, however the program ended.
   if (screen.column() != 1) screen.newLine();
@@ -67,5 +70,7 @@ int main(int argc, char** argv) {
   } catch (const ProgramEnd&) {
   }
   TerminalSession::restore();
+  // A transcript that could not be written whole is a failed run.
+  if (output.failed()) status = kExitAborted;
   return status;
 }

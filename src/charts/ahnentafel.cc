@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ struct ShownPerson {
   bool filled = false;
   uint32_t rinBits = 0;
   uint8_t sex = 0;
-  int16_t ownMarriage = 0;
+  uint16_t ownMarriage = 0;
   std::string entry;  // kNumberRoom bytes of room, then the text
   std::string deathLine;
 };
@@ -182,7 +183,7 @@ void generationChange(Chart& chart) {
 // partner who is not the base person (a sex byte may be wrong); only a
 // marriage that names the base person as neither partner is read by the sex
 // byte.  Returns whether a spouse line was written.
-bool writeSpouse(Chart& chart, float rin, uint8_t sex, int16_t ownMarriage) {
+bool writeSpouse(Chart& chart, float rin, uint8_t sex, uint16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kAhnenSpouse);
   p.files.close(kMarriagesChannel);
@@ -327,7 +328,35 @@ void writeEnd(Program& p) {
 
 void runAhnentafelChart(Program& p) {
   chooseAhnentafelDestination(p);
+  writeAhnentafelChart(p);
+}
 
+namespace {
+
+// The index file on channel 4, entry by entry; whole records only (a
+// partial record at the end is not read).
+class IndexFileEntries : public AhnentafelEntries {
+ public:
+  explicit IndexFileEntries(Program& p) : p_(p) {
+    entries_ = p.files.length(kIndexChannel) / kIndexEntryLength;
+    if (entries_ > kMaxEntries) entries_ = kMaxEntries;
+  }
+  bool next(IndexEntry& entry) override {
+    if (read_ >= entries_) return false;
+    ++read_;
+    entry = readIndexEntry(p_, static_cast<double>(read_));
+    return true;
+  }
+
+ private:
+  Program& p_;
+  int64_t entries_ = 0;
+  int64_t read_ = 0;
+};
+
+}  // namespace
+
+void writeAhnentafelChart(Program& p, AhnentafelEntries* entries) {
   p.step(step::kAhnenOpen);
   Files& files = p.files;
   files.close(kIndividualsChannel);
@@ -335,10 +364,12 @@ void runAhnentafelChart(Program& p) {
                    Access::ReadOnly);
   files.close(kNamesChannel);
   files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
-  files.close(kIndexChannel);
-  files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
+  if (entries == nullptr) {
+    files.close(kIndexChannel);
+    files.openRandom(kIndexChannel, p.indexName, kIndexEntryLength, Access::ReadOnly);
+  }
 
-  if (p.destination.diskOn) {
+  if (p.destination.diskOn && p.reportLines == nullptr) {
     p.step(step::kAhnenReportFile);
     openReportFile(p, kAhnentafelReportName);
   }
@@ -347,12 +378,12 @@ void runAhnentafelChart(Program& p) {
   Chart chart(p);
   writeHeading(chart);
 
-  // Whole records only; a partial record at the end is not read.
-  int64_t entries = files.length(kIndexChannel) / kIndexEntryLength;
-  if (entries > kMaxEntries) entries = kMaxEntries;
-  for (int64_t i = 1; i <= entries; ++i) {
+  std::optional<IndexFileEntries> indexFile;
+  if (entries == nullptr) entries = &indexFile.emplace(p);
+  IndexEntry entry;
+  for (;;) {
     p.step(step::kAhnenReadEntry);
-    const IndexEntry entry = readIndexEntry(p, static_cast<double>(i));
+    if (!entries->next(entry)) break;
     const double number = entry.ahnentafelNumber;
     if (!(number < kFirstUnsoundNumber)) continue;
     if (number >= chart.nextGeneration) generationChange(chart);

@@ -168,7 +168,7 @@ void showFailure(Chart& chart) {
 
 // The end of a chart cut short: Re-enter (the chart menu) or Quit (the
 // restart dialogue).  No closing lines reach the report copies.
-FlowStep endPrompt(Program& p) {
+DescentOutcome endPrompt(Program& p) {
   Console& c = p.console;
   p.step(step::kDescentEndPrompt);
   p.files.closeAll();
@@ -177,7 +177,7 @@ FlowStep endPrompt(Program& p) {
   c.moveToColumn(kEndPromptColumn);
   c.setColour(kNormal, 0);
   c.writePrompt({"<", "R", ">e-enter or <", "Q", ">uit ? "});
-  return c.waitChoice("RrQq") == 1 ? FlowStep::ChartMenu : FlowStep::Restart;
+  return c.waitChoice("RrQq") == 1 ? DescentOutcome::Reenter : DescentOutcome::EndQuit;
 }
 
 // After a line person without a spouse, or after the spouse's entry: the
@@ -208,7 +208,7 @@ WalkStep printPerson(Chart& chart, double rin);
 MarriageTexts marriageTexts(Program& p, const MarriageRecord& record) {
   MarriageTexts texts;
   texts.dateText = formatPafDate(record.marriageDate());
-  const int16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
+  const uint16_t places[3] = {record.marriagePlace(1), record.marriagePlace(2),
                              record.marriagePlace(3)};
   for (int i = 0; i < 3; ++i) texts.placePieces[i] = readNamePiece(p, places[i]);
   return texts;
@@ -217,7 +217,7 @@ MarriageTexts marriageTexts(Program& p, const MarriageRecord& record) {
 // The base individual's marriage and spouse: its own marriage, and the
 // partner in it who is not the base individual itself; only a marriage that
 // names it as neither partner is read by its sex byte.
-WalkStep baseMarriageAndSpouse(Chart& chart, double rin, uint8_t sex, int16_t ownMarriage) {
+WalkStep baseMarriageAndSpouse(Chart& chart, double rin, uint8_t sex, uint16_t ownMarriage) {
   Program& p = chart.p;
   p.step(step::kDescentMarriage);
   chart.marriage = MarriageTexts{};
@@ -269,7 +269,7 @@ WalkStep lineMarriageAndSpouse(Chart& chart, double rin, double position) {
   const std::optional<PlacedEntry> next =
       findNumberBelow(chart, std::floor(number / 2), spouse->position - 1);
   if (next) {
-    const int16_t parentsMarriage = readIndividual(p, next->entry.rin).parentsMarriage();
+    const uint16_t parentsMarriage = readIndividual(p, next->entry.rin).parentsMarriage();
     if (parentsMarriage <= 0) return stepDown(chart);
     chart.marriage = marriageTexts(p, readMarriage(p, parentsMarriage));
   }
@@ -303,7 +303,7 @@ WalkStep printPerson(Chart& chart, double rin) {
   p.step(step::kDescentEntry);
   const IndividualRecord record = readPersonFields(p, chart.fields, rin);
   const uint8_t sex = record.sex();
-  const int16_t ownMarriage = record.ownMarriage();
+  const uint16_t ownMarriage = record.ownMarriage();
   stripSeparators(chart.fields.givenText1);
   stripSeparators(chart.fields.givenText2);
 
@@ -354,12 +354,21 @@ WalkStep walkLine(Chart& chart, const PlacedEntry& start) {
 
 }  // namespace
 
-FlowStep runDescentChart(Program& p) {
-  Chart chart(p);
-  chart.ancestorRin = lookupIndividual(p);
+DescentOutcome runDescentChart(Program& p) {
+  const std::optional<double> ancestor = lookupIndividual(p);
+  if (!ancestor) return DescentOutcome::LookupQuit;
   p.console.clear();
   p.roleWord = "Descendant";
-  chart.descendantRin = lookupIndividual(p);
+  const std::optional<double> descendant = lookupIndividual(p);
+  if (!descendant) return DescentOutcome::LookupQuit;
+  return drawDescentLine(p, *ancestor, *descendant, nullptr);
+}
+
+DescentOutcome drawDescentLine(Program& p, double ancestorRin, double descendantRin,
+                               const std::string* title) {
+  Chart chart(p);
+  chart.ancestorRin = ancestorRin;
+  chart.descendantRin = descendantRin;
 
   prepare(chart);
   const std::optional<double> descendantNumber = findDescendantNumber(chart);
@@ -370,15 +379,36 @@ FlowStep runDescentChart(Program& p) {
   }
   if (!start) {
     showFailure(chart);
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
     return endPrompt(p);
   }
 
-  chooseDescentDestination(p);
-  if (walkLine(chart, *start) != WalkStep::Complete) return endPrompt(p);
+  if (title == nullptr) {
+    chooseDescentDestination(p);
+  } else {
+    // The title block of a chart sent to the disk, as the destination
+    // dialogue writes it.
+    p.destination = ReportDestination{};
+    p.destination.diskOn = true;
+    const std::string centred = centreTitle(*title);
+    writeFileLine(p, centred);
+    writeFileLine(p, " ");
+    p.console.clear();
+  }
+  if (walkLine(chart, *start) != WalkStep::Complete) {
+    if (title != nullptr) {
+      p.files.closeAll();
+      return DescentOutcome::NoLine;
+    }
+    return endPrompt(p);
+  }
   printRelationship(p, chart.generationCount, chart.firstPersonSex, chart.firstPersonName,
                     chart.lastPersonName);
   finishReport(p);
-  return FlowStep::Restart;
+  return DescentOutcome::Complete;
 }
 
 }  // namespace korvel

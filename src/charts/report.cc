@@ -156,6 +156,10 @@ void writePrinter(Program& p, std::string_view bytes) {
 
 void writeFileLine(Program& p, std::string_view line) {
   if (!p.destination.diskOn) return;
+  if (p.reportLines != nullptr) {
+    p.reportLines->line(line);
+    return;
+  }
   if (p.reportFilesUtf8) {
     p.files.writeText(kReportChannel, cp437TextToUtf8(line), kLineEnd);
   } else {

@@ -34,7 +34,10 @@ void chooseDescentDestination(Program& p);
 // half rounded down); a title too long for that starts at the margin.
 std::string centreTitle(std::string_view title);
 
-// Creates the report file p.dataPathUtf8 + fileName on channel 5.
+// Creates the report file p.dataPathUtf8 + fileName on channel 5.  It takes
+// its name, replacing the older report, only when channel 5 is closed by
+// finishReport or by the descent-line chart's end when it is cut short; a
+// failed write or Abort leaves the older report as it was.
 void openReportFile(Program& p, const std::string& fileName);
 
 // The printer set-up sequences of the Ahnentafel chart (printer commands).
@@ -48,7 +51,8 @@ void sendPrinterSetup(Program& p);
 void writeReportLine(Program& p, std::string_view line);
 // Bytes to the printer alone, when printerOn (no line end added).
 void writePrinter(Program& p, std::string_view bytes);
-// One line to the file alone, when diskOn (in UTF-8 when p.reportFilesUtf8).
+// One line to the file alone, when diskOn (in UTF-8 when p.reportFilesUtf8),
+// or to p.reportLines when a command has set it.
 void writeFileLine(Program& p, std::string_view line);
 // One line to the printer alone, when printerOn.  Codes below 32 in the
 // line are sent as blanks, so that no text of the database reaches the

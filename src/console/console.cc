@@ -69,7 +69,13 @@ std::string Console::readLine() {
       appendGlyphUtf8(utf8, c);
     }
     typed.push_back(std::move(utf8));
-    screen_.write(std::string_view(&line.back(), 1));
+    // A character that code page 437 lacks is echoed as typed, not as the
+    // "?" that stands for it in the line.
+    if (c == '?' && key.unicode != 0 && key.unicode != '?' && isShownAsTyped(key.unicode)) {
+      screen_.writeWide(key.unicode);
+    } else {
+      screen_.write(std::string_view(&line.back(), 1));
+    }
   }
 }
 

@@ -27,6 +27,11 @@ std::string cp437ToUtf8(std::string_view cp437);
 // printer: bytes below 32 stay as they are (line ends, form feeds are
 // controls there, not pictures), every other byte becomes its glyph.
 std::string cp437TextToUtf8(std::string_view cp437);
+// Whether a terminal shows the code point as one printable character one
+// column wide: not a control, not a combining or zero-width mark, not a
+// wide (East Asian, emoji) character.  Such a character can stand in one
+// cell of the screen as it was typed.
+bool isShownAsTyped(char32_t cp);
 // Code page 437 bytes of a UTF-8 text; characters without a code (and
 // invalid sequences) become '?'.
 std::string utf8ToCp437(std::string_view utf8);

@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "console/ending.h"
 
@@ -46,6 +49,52 @@ int codeForErrno(int err) {
 
 }  // namespace
 
+std::string MemoryVolume::key(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  std::string k = slash == std::string::npos ? "./" + name : name;
+  const size_t baseStart = slash == std::string::npos ? 2 : slash + 1;
+  for (size_t i = baseStart; i < k.size(); ++i) {
+    if (k[i] >= 'A' && k[i] <= 'Z') k[i] = static_cast<char>(k[i] - 'A' + 'a');
+  }
+  return k;
+}
+
+void MemoryVolume::put(const std::string& name, Bytes bytes) {
+  putShared(name, std::make_shared<Bytes>(std::move(bytes)));
+}
+
+void MemoryVolume::put(const std::string& name, std::string_view bytes) {
+  put(name, Bytes(bytes.begin(), bytes.end()));
+}
+
+void MemoryVolume::putShared(const std::string& name, std::shared_ptr<Bytes> bytes) {
+  files_[key(name)] = Entry{name, std::move(bytes)};
+}
+
+const MemoryVolume::Bytes* MemoryVolume::find(const std::string& name) const {
+  const auto it = files_.find(key(name));
+  return it == files_.end() ? nullptr : it->second.bytes.get();
+}
+
+std::shared_ptr<MemoryVolume::Bytes> MemoryVolume::share(const std::string& name) const {
+  const auto it = files_.find(key(name));
+  return it == files_.end() ? nullptr : it->second.bytes;
+}
+
+std::string MemoryVolume::text(const std::string& name) const {
+  const Bytes* bytes = find(name);
+  return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+bool MemoryVolume::remove(const std::string& name) { return files_.erase(key(name)) != 0; }
+
+std::vector<std::string> MemoryVolume::names() const {
+  std::vector<std::string> all;
+  for (const auto& [k, entry] : files_) all.push_back(entry.name);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 struct Files::Channel {
   enum class Kind { Closed, Random, Output };
 
@@ -64,15 +113,27 @@ struct Files::Channel {
   int64_t writeStart = 0;
   std::vector<uint8_t> writeBuffer;
   std::string output;
+  // The file's bytes when the channel works on a memory volume (fd is -1
+  // then, and nothing is buffered).
+  std::shared_ptr<std::vector<uint8_t>> memory;
   // A replacement file: the name it is to take, and the temporary name it
   // has meanwhile (empty when it has none).
   bool replacement = false;
+  // A write to the file failed (and was reported): a replacement file is
+  // then discarded, never put in place.
+  bool failed = false;
   std::string target;
   std::string temporaryName;
 };
 
-Files::Files(FaultReporter& reporter) : reporter_(reporter) {
+Files::Files(FaultReporter& reporter, MemoryVolume* volume)
+    : reporter_(reporter), volume_(volume) {
   for (int i = 0; i < kChannels; ++i) channels_.push_back(std::make_unique<Channel>());
+}
+
+void Files::useVolume(MemoryVolume* volume) {
+  closeAllQuietly();
+  volume_ = volume;
 }
 
 Files::~Files() {
@@ -109,13 +170,28 @@ void Files::discard(Channel& ch) {
   if (ch.fd >= 0) ::close(ch.fd);
   if (ch.replacement && !ch.temporaryName.empty()) ::unlink(ch.temporaryName.c_str());
   ch.fd = -1;
+  ch.memory.reset();
   ch.kind = Channel::Kind::Closed;
   ch.blocks.clear();
   ch.writeBuffer.clear();
   ch.output.clear();
   ch.replacement = false;
+  ch.failed = false;
   ch.target.clear();
   ch.temporaryName.clear();
+}
+
+void Files::openMemory(Channel& ch, std::shared_ptr<std::vector<uint8_t>> bytes,
+                       int recordLength) {
+  ch.kind = Channel::Kind::Random;
+  ch.fd = -1;
+  ch.memory = std::move(bytes);
+  ch.recordLength = std::max(recordLength, 1);
+  ch.diskSize = 0;
+  ch.record.assign(static_cast<size_t>(ch.recordLength), 0);
+  ch.blocks.clear();
+  ch.writeStart = 0;
+  ch.writeBuffer.clear();
 }
 
 Files::Channel& Files::channel(int number) {
@@ -164,15 +240,47 @@ bool isDirectory(const std::string& dir) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Removes every file of the directory named like `name` in another case
-// than its own; failures are left alone (the file stays where it was).
-void removeOtherCases(const std::string& name) {
-  const SplitName split = splitName(name);
-  std::vector<std::string> variants;
-  if (!caseVariants(split.dir, split.base, variants)) return;
-  for (const std::string& v : variants) {
-    if (v != split.base) ::unlink((split.dir + v).c_str());
+// Temporary names in the data directory: "." + the file's name + "-" + six
+// letters or digits (or, from older runs, digits "-" digits).  Matched
+// without regard to case, as FAT may show them in capitals.
+std::string temporaryPrefix(const std::string& base) { return "." + base + "-"; }
+
+bool isTemporaryName(const std::string& entry, const std::string& base) {
+  const std::string prefix = temporaryPrefix(base);
+  if (entry.size() <= prefix.size() || strncasecmp(entry.c_str(), prefix.c_str(), prefix.size()) != 0) {
+    return false;
   }
+  const std::string rest = entry.substr(prefix.size());
+  const bool sixAlnum = rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                          return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                        });
+  const size_t dash = rest.find('-');
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const bool pidAttempt = dash != std::string::npos && digits(rest.substr(0, dash)) &&
+                          digits(rest.substr(dash + 1));
+  return sixAlnum || pidAttempt;
+}
+
+// Six letters and digits for a temporary name.
+std::string randomSuffix() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state = 0;
+  if (state == 0) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    state = static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 20) ^
+            (static_cast<uint64_t>(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
+  }
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    suffix.push_back(kLetters[state % (sizeof kLetters - 1)]);
+  }
+  return suffix;
 }
 
 }  // namespace
@@ -186,6 +294,23 @@ std::string Files::resolve(const std::string& name) {
   std::vector<std::string> variants;
   if (!caseVariants(split.dir, split.base, variants) || variants.empty()) return name;
   return slash == std::string::npos ? variants.front() : split.dir + variants.front();
+}
+
+void Files::removeOtherCases(const std::string& name) {
+  const SplitName split = splitName(name);
+  struct stat target;
+  if (lstat(name.c_str(), &target) != 0) return;
+  std::vector<std::string> variants;
+  if (!caseVariants(split.dir, split.base, variants)) return;
+  if (std::find(variants.begin(), variants.end(), split.base) == variants.end()) return;
+  for (const std::string& v : variants) {
+    if (v == split.base) continue;
+    const std::string other = split.dir + v;
+    struct stat st;
+    if (lstat(other.c_str(), &st) != 0) continue;
+    if (st.st_dev == target.st_dev && st.st_ino == target.st_ino) continue;
+    ::unlink(other.c_str());
+  }
 }
 
 namespace {
@@ -210,10 +335,100 @@ int openRegular(const std::string& path, int flags, mode_t mode) {
 
 }  // namespace
 
+namespace {
+
+// Creates a new, empty file in `dir` that is to become `base`, and returns
+// its descriptor (-1 with errno set on failure).  Where the file system can
+// (O_TMPFILE), the file has no name at all, so nothing is left of it however
+// the program ends; elsewhere (FAT, NFS, CIFS, FUSE) it has a temporary name,
+// put in `temporaryName`, which the program removes on every way out that it
+// takes itself, and which a later run's removeLeftovers removes after a kill.
+// The file is locked (flock) while it is written, so that no other run takes
+// it for a leftover.
+int createUnnamed(const std::string& dir, const std::string& base, std::string& temporaryName) {
+  temporaryName.clear();
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = dir + temporaryPrefix(base) + randomSuffix();
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666 & ~mask);
+      if (fd >= 0) {
+        temporaryName = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+// Gives the nameless file `fd` the name `path`.  Returns false with errno
+// set when it cannot (EEXIST when the name is taken).
+bool linkNameless(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  const int viaProc = errno;
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != EEXIST) errno = viaProc;
+  return false;
+}
+
+// Puts the finished file of a replacement channel in place under its
+// target name, replacing the file of that name, and removes the name in
+// other cases.  A nameless file is linked in straight away when nothing
+// stands under the name (as after the index's Create, which deletes the
+// old index first); otherwise it is linked under a temporary name and
+// renamed over the old file, so that the old file stays whole until the new
+// one replaces it.  Returns false with errno set on failure; the old file is
+// then as it was.
+bool putInPlace(int fd, const std::string& target, std::string& temporaryName) {
+  const SplitName split = splitName(target);
+  if (temporaryName.empty()) {
+    std::vector<std::string> variants;
+    const bool listed = caseVariants(split.dir, split.base, variants);
+    if (listed && variants.empty()) {
+      if (linkNameless(fd, target)) return true;
+      if (errno != EEXIST) return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = split.dir + temporaryPrefix(split.base) + randomSuffix();
+      if (linkNameless(fd, name)) {
+        temporaryName = name;
+        break;
+      }
+      if (errno != EEXIST || attempt == 100) return false;
+    }
+  }
+  if (std::rename(temporaryName.c_str(), target.c_str()) != 0) return false;
+  temporaryName.clear();  // it is the file itself now
+  Files::removeOtherCases(target);
+  return true;
+}
+
+}  // namespace
+
 void Files::openRandom(int number, const std::string& name, int recordLength, Access access) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
+  if (volume_ != nullptr) {
+    if (splitName(name).base.empty()) {
+      failFromErrno(ENOENT);
+      return;
+    }
+    std::shared_ptr<std::vector<uint8_t>> bytes = volume_->share(name);
+    if (bytes == nullptr) {
+      // A missing file reads as empty; only ReadWrite creates it.
+      bytes = std::make_shared<std::vector<uint8_t>>();
+      if (access == Access::ReadWrite) volume_->putShared(name, bytes);
+    }
+    openMemory(ch, std::move(bytes), recordLength);
+    return;
+  }
   const std::string path = resolve(name);
   int fd = -1;
   bool missing = false;
@@ -250,20 +465,14 @@ void Files::openReplacement(int number, const std::string& name, int recordLengt
     failFromErrno(ENOENT);
     return;
   }
-  std::string temporaryName;
-  // A file without a name: nothing is left of it however the program ends.
-  int fd = ::open(split.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // The file system cannot: a hidden temporary name, removed on every way
-    // out that the program itself takes.
-    temporaryName = split.dir + "." + split.base + "-XXXXXX";
-    fd = mkostemp(temporaryName.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
-    }
+  if (volume_ != nullptr) {
+    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), recordLength);
+    ch.replacement = true;
+    ch.target = name;
+    return;
   }
+  std::string temporaryName;
+  const int fd = createUnnamed(split.dir, split.base, temporaryName);
   if (fd < 0) {
     failFromErrno(errno);
     return;
@@ -285,18 +494,6 @@ namespace {
 
 bool flushWrites(Files::Channel& ch, int& err);
 
-// Gives the nameless file `fd` the name `path`.  Returns false with errno
-// set when it cannot.
-bool linkNameless(int fd, const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  const int viaProc = errno;
-  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != EEXIST) errno = viaProc;
-  return false;
-}
-
 }  // namespace
 
 void Files::commit(int number) {
@@ -305,40 +502,28 @@ void Files::commit(int number) {
     close(number);
     return;
   }
+  if (ch.memory != nullptr) {
+    volume_->putShared(ch.target, ch.memory);
+    discard(ch);
+    return;
+  }
+  if (ch.failed) {
+    // A write failed and was reported: the file is not whole.
+    discard(ch);
+    return;
+  }
   int err = 0;
   bool ok = flushWrites(ch, err);
   if (ok && fsync(ch.fd) != 0) {
     ok = false;
     err = errno;
   }
-  const SplitName split = splitName(ch.target);
-  if (ok && ch.temporaryName.empty()) {
-    // A name of its own first: a link cannot replace an existing file, a
-    // rename can.
-    for (int attempt = 0; ok; ++attempt) {
-      char suffix[32];
-      std::snprintf(suffix, sizeof suffix, "-%d-%d", static_cast<int>(getpid()), attempt);
-      const std::string name = split.dir + "." + split.base + suffix;
-      if (linkNameless(ch.fd, name)) {
-        ch.temporaryName = name;
-        break;
-      }
-      if (errno != EEXIST || attempt == 100) {
-        ok = false;
-        err = errno;
-      }
-    }
-  }
-  if (ok && std::rename(ch.temporaryName.c_str(), ch.target.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
   // The directory is not synced: a crash before the system writes the
   // rename out leaves the previous file, which is whole too, and each build
   // is spared a wait for the journal.
-  if (ok) {
-    ch.temporaryName.clear();  // it is the file itself now
-    removeOtherCases(ch.target);
+  if (ok && !putInPlace(ch.fd, ch.target, ch.temporaryName)) {
+    ok = false;
+    err = errno;
   }
   discard(ch);
   if (!ok) failFromErrno(err);
@@ -356,6 +541,7 @@ bool flushWrites(Files::Channel& ch, int& err) {
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       ok = false;
+      ch.failed = true;
       break;
     }
     done += static_cast<size_t>(n);
@@ -395,6 +581,21 @@ const uint8_t* Files::readRecord(int number, double recordNumber) {
   if (n < 1) {
     std::fill(ch.record.begin(), ch.record.end(), 0);
     fail(kBadRecordNumber);
+    return ch.record.data();
+  }
+  if (ch.memory != nullptr) {
+    const int64_t L = ch.recordLength;
+    const int64_t start = (n - 1) * L;
+    const int64_t size = static_cast<int64_t>(ch.memory->size());
+    // Copied, so that the record stays as read whatever is written next.
+    if (start + L <= size) {
+      std::memcpy(ch.record.data(), ch.memory->data() + start, static_cast<size_t>(L));
+      return ch.record.data();
+    }
+    std::fill(ch.record.begin(), ch.record.end(), 0);
+    if (start < size) {
+      std::memcpy(ch.record.data(), ch.memory->data() + start, static_cast<size_t>(size - start));
+    }
     return ch.record.data();
   }
   {
@@ -472,6 +673,12 @@ void Files::writeRecord(int number, double recordNumber, const uint8_t* bytes) {
   const int64_t n = static_cast<int64_t>(std::nearbyint(recordNumber));
   const int64_t L = ch.recordLength;
   const int64_t start = (n - 1) * L;
+  if (ch.memory != nullptr) {
+    std::vector<uint8_t>& m = *ch.memory;
+    if (static_cast<int64_t>(m.size()) < start + L) m.resize(static_cast<size_t>(start + L), 0);
+    std::memcpy(m.data() + start, bytes, static_cast<size_t>(L));
+    return;
+  }
   const bool appends = !ch.writeBuffer.empty() &&
                        start == ch.writeStart + static_cast<int64_t>(ch.writeBuffer.size()) &&
                        ch.writeBuffer.size() + static_cast<size_t>(L) <= kWriteBufferSize;
@@ -494,6 +701,7 @@ int64_t Files::length(int number) {
     fail(kBadFileNumber);
     return 0;
   }
+  if (ch.memory != nullptr) return static_cast<int64_t>(ch.memory->size());
   if (ch.kind == Channel::Kind::Output) {
     return ch.diskSize + static_cast<int64_t>(ch.output.size());
   }
@@ -504,22 +712,34 @@ void Files::openOutput(int number, const std::string& name) {
   checkInterrupt();
   Channel& ch = channel(number);
   if (ch.kind != Channel::Kind::Closed) close(number);
-  // The file is replaced, not written over: whatever stands under its name
-  // in any case (a symbolic or hard link to a database file, say, or an
-  // older report named in other letters) is removed first, so that only the
-  // new file receives the report, under the name as given.  Where it cannot
-  // be removed (a directory that may not be changed), an existing file is
-  // written over, but never through a symbolic link.
   const SplitName split = splitName(name);
-  std::vector<std::string> variants;
-  if (!split.base.empty() && caseVariants(split.dir, split.base, variants)) {
-    for (const std::string& v : variants) ::unlink((split.dir + v).c_str());
+  if (split.base.empty()) {
+    failFromErrno(ENOENT);
+    return;
   }
-  int fd = openRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+  if (volume_ != nullptr) {
+    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), 1);
+    ch.kind = Channel::Kind::Output;
+    ch.replacement = true;
+    ch.target = name;
+    return;
+  }
+  // The report is written as a file of its own and takes the name when the
+  // channel is closed, replacing whatever stands under the name in any case
+  // (an older report, or a symbolic or hard link to a database file, which
+  // is replaced, not written through).
+  std::string temporaryName;
+  int fd = createUnnamed(split.dir, split.base, temporaryName);
+  bool replacement = fd >= 0;
   if (fd < 0) {
+    // A directory that may not be changed: an existing report that may be
+    // written is written over in place, but never through a symbolic link.
     const int err = errno;
     const std::string left = resolve(name);
-    if (left != name) fd = openRegular(left, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
+    struct stat st;
+    if ((err == EACCES || err == EPERM) && lstat(left.c_str(), &st) == 0) {
+      fd = openRegular(left, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
+    }
     if (fd < 0) {
       failFromErrno(err);
       return;
@@ -529,6 +749,9 @@ void Files::openOutput(int number, const std::string& name) {
   ch.fd = fd;
   ch.diskSize = 0;
   ch.output.clear();
+  ch.replacement = replacement;
+  ch.target = name;
+  ch.temporaryName = temporaryName;
 }
 
 namespace {
@@ -542,6 +765,7 @@ bool flushOutput(Files::Channel& ch, int& err) {
     if (n <= 0) {
       err = n < 0 ? errno : ENOSPC;
       ok = false;
+      ch.failed = true;
       break;
     }
     done += static_cast<size_t>(n);
@@ -560,6 +784,11 @@ void Files::writeText(int number, std::string_view bytes, std::string_view more)
     fail(kBadFileNumber);
     return;
   }
+  if (ch.memory != nullptr) {
+    ch.memory->insert(ch.memory->end(), bytes.begin(), bytes.end());
+    ch.memory->insert(ch.memory->end(), more.begin(), more.end());
+    return;
+  }
   ch.output.append(bytes);
   ch.output.append(more);
   if (ch.output.size() >= kOutputBufferSize) {
@@ -572,6 +801,28 @@ void Files::close(int number) {
   if (number < 1 || number > kChannels) return;
   Channel& ch = *channels_[static_cast<size_t>(number - 1)];
   if (ch.kind == Channel::Kind::Closed) return;
+  if (ch.kind == Channel::Kind::Output && ch.replacement) {
+    // The report takes its name now, whole; one whose writing failed (and
+    // was reported) is discarded and the older report stays.
+    if (ch.failed) {
+      discard(ch);
+      return;
+    }
+    if (ch.memory != nullptr) {
+      volume_->putShared(ch.target, ch.memory);
+      discard(ch);
+      return;
+    }
+    int err = 0;
+    bool ok = flushOutput(ch, err);
+    if (ok && !putInPlace(ch.fd, ch.target, ch.temporaryName)) {
+      ok = false;
+      err = errno;
+    }
+    discard(ch);
+    if (!ok) failFromErrno(err);
+    return;
+  }
   int err = 0;
   bool ok = true;
   if (ch.kind == Channel::Kind::Random && !ch.replacement) ok = flushWrites(ch, err);
@@ -589,8 +840,35 @@ void Files::closeAllQuietly() {
     if (ch->kind == Channel::Kind::Closed) continue;
     int err = 0;
     if (ch->kind == Channel::Kind::Random && !ch->replacement) flushWrites(*ch, err);
-    if (ch->kind == Channel::Kind::Output) flushOutput(*ch, err);
+    if (ch->kind == Channel::Kind::Output && !ch->replacement) flushOutput(*ch, err);
     discard(*ch);
+  }
+}
+
+void Files::removeLeftovers(const std::string& name) {
+  if (volume_ != nullptr) return;
+  const SplitName split = splitName(name);
+  if (split.base.empty()) return;
+  DIR* d = opendir(split.dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (isTemporaryName(e->d_name, split.base)) found.emplace_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& entry : found) {
+    const std::string path = split.dir + entry;
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) continue;
+    struct stat st;
+    // A file that another run holds locked is still being written.
+    const bool leftover = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+    if (leftover) ::unlink(path.c_str());
+    ::close(fd);
   }
 }
 
@@ -600,6 +878,10 @@ void Files::remove(const std::string& name) {
   std::vector<std::string> variants;
   if (split.base.empty()) {
     failFromErrno(ENOENT);
+    return;
+  }
+  if (volume_ != nullptr) {
+    volume_->remove(name);
     return;
   }
   if (!caseVariants(split.dir, split.base, variants)) {

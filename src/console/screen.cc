@@ -15,10 +15,10 @@ namespace {
 // for the next flush, so a long chart streams at a steady pace.
 constexpr size_t kFlushThreshold = 1 << 16;
 
-// How often a long-running step hands on what it has gathered, and how
-// often a terminal that has fallen behind is offered a frame.
+// How often a long-running step hands on what it has gathered to a
+// terminal that is live or to a transcript (a terminal that has fallen
+// behind is offered a frame every Screen::kFrameMs).
 constexpr int64_t kDueMs = 40;
-constexpr int64_t kFrameMs = 20;
 
 // ANSI colour numbers (0-7) of the DOS colours 0-7; DOS 8-15 are the bright
 // forms of the same.
@@ -126,6 +126,7 @@ Screen::Screen(Output& out, int rows, Kind kind)
     : out_(out),
       kind_(kind),
       rows_(std::max(rows, 1)),
+      terminalRows_(rows_),
       chars_(static_cast<size_t>(rows_) * kColumns, ' '),
       attrs_(static_cast<size_t>(rows_) * kColumns, attribute(7, 0)) {}
 
@@ -135,7 +136,8 @@ Cell Screen::cell(int row, int column) const {
   row = std::clamp(row, 1, rows_);
   column = std::clamp(column, 1, kColumns);
   const size_t i = at(row, column);
-  return Cell{chars_[i], static_cast<uint8_t>(attrs_[i] & 15), static_cast<uint8_t>(attrs_[i] >> 4)};
+  return Cell{chars_[i], static_cast<uint8_t>(attrs_[i] & 15), static_cast<uint8_t>(attrs_[i] >> 4),
+              wideAt(i)};
 }
 
 size_t Screen::at(int row, int column) const {
@@ -150,6 +152,38 @@ std::string Screen::rowText(int row) const {
   std::string text(first, kColumns);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string Screen::rowUtf8(int row) const {
+  row = std::clamp(row, 1, rows_);
+  std::string out;
+  appendRowGlyphs(out, at(row, 1), rowText(row).size());
+  return out;
+}
+
+void Screen::appendRowGlyphs(std::string& out, size_t start, size_t count) const {
+  if (wideCells_ == 0) {
+    appendGlyphs(out, &chars_[start], count);
+    return;
+  }
+  size_t plainFrom = start;
+  for (size_t k = start; k < start + count; ++k) {
+    if (wide_[k] == 0) continue;
+    appendGlyphs(out, &chars_[plainFrom], k - plainFrom);
+    appendUtf8(out, wide_[k]);
+    plainFrom = k + 1;
+  }
+  appendGlyphs(out, &chars_[plainFrom], start + count - plainFrom);
+}
+
+void Screen::dropWide(size_t start, size_t count) {
+  if (wideCells_ == 0) return;
+  for (size_t k = start; k < start + count; ++k) {
+    if (wide_[k] != 0) {
+      wide_[k] = 0;
+      --wideCells_;
+    }
+  }
 }
 
 // --- the model and the stream --------------------------------------------------
@@ -168,6 +202,7 @@ void Screen::emitAttribute() {
 void Screen::emitCursor() { appendCursor(buffer_, row_, column_); }
 
 void Screen::blankRow(size_t start) {
+  dropWide(start, kColumns);
   std::memset(&chars_[start], ' ', kColumns);
   std::memset(&attrs_[start], attribute(), kColumns);
 }
@@ -178,7 +213,7 @@ void Screen::transcribeRow(int row) {
   // Most rows are short: skip the blank tail eight cells at a time.
   while (n >= 8 && std::memcmp(c + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && isBlank(c[n - 1])) --n;
-  appendGlyphs(buffer_, c, n);
+  appendRowGlyphs(buffer_, at(row, 1), n);
   buffer_.push_back('\n');
 }
 
@@ -193,7 +228,10 @@ void Screen::transcribeScreen() {
 
 void Screen::lineFeed() {
   column_ = 1;
-  if (streaming()) emit("\r\n");
+  if (streaming()) {
+    emit("\r\n");
+    ++windowLines_;
+  }
   if (row_ < rows_) {
     ++row_;
     return;
@@ -208,6 +246,7 @@ void Screen::lineFeed() {
 void Screen::putChar(uint8_t ch) {
   if (column_ > kColumns) lineFeed();
   const size_t i = at(row_, column_);
+  dropWide(i, 1);
   chars_[i] = ch;
   attrs_[i] = attribute();
   if (streaming()) {
@@ -215,6 +254,21 @@ void Screen::putChar(uint8_t ch) {
     appendGlyphs(buffer_, &ch, 1);
   }
   ++column_;
+}
+
+void Screen::writeWide(char32_t character) {
+  if (column_ > kColumns) lineFeed();
+  const size_t i = at(row_, column_);
+  putChar('?');
+  if (wide_.empty()) wide_.assign(chars_.size(), 0);
+  wide_[i] = character;
+  ++wideCells_;
+  if (streaming()) {
+    // The "?" that putChar sent is replaced by the character itself.
+    buffer_.pop_back();
+    appendUtf8(buffer_, character);
+  }
+  handOnIfFull();
 }
 
 void Screen::write(std::string_view text) {
@@ -226,6 +280,7 @@ void Screen::write(std::string_view text) {
     // The part of the text that fits on the cursor's row.
     const size_t n = std::min(static_cast<size_t>(kColumns - column_ + 1), text.size() - i);
     const size_t cell = at(row_, column_);
+    dropWide(cell, n);
     std::memcpy(&chars_[cell], bytes + i, n);
     std::memset(&attrs_[cell], attr, n);
     if (streaming()) {
@@ -262,20 +317,19 @@ void Screen::placeCursor(int row, int column) {
 
 void Screen::clear() {
   if (kind_ == Kind::kTranscript) transcribeScreen();
-  if (resizeCheck_ != nullptr) {
-    const int rows = resizeCheck_();
-    if (rows > 0) pendingRows_ = rows;
-  }
   if (pendingRows_ > 0 && pendingRows_ != rows_) {
     rows_ = pendingRows_;
     chars_.assign(static_cast<size_t>(rows_) * kColumns, ' ');
     attrs_.assign(static_cast<size_t>(rows_) * kColumns, attribute());
+    wide_.clear();
     // What a terminal that has fallen behind shows no longer has the
     // model's shape: it is drawn anew.
     if (!live_) repaintWanted_ = kind_ == Kind::kTerminal;
   }
   top_ = 0;
   pendingRows_ = 0;
+  if (wideCells_ != 0) std::fill(wide_.begin(), wide_.end(), 0);
+  wideCells_ = 0;
   std::fill(chars_.begin(), chars_.end(), ' ');
   std::fill(attrs_.begin(), attrs_.end(), attribute());
   if (streaming()) {
@@ -288,6 +342,7 @@ void Screen::clear() {
 }
 
 void Screen::setColour(int fg, int bg) {
+  settled_ = false;
   fg_ = fg & 15;
   bg_ = bg & 7;
 }
@@ -302,6 +357,7 @@ void Screen::eraseLeft() {
     return;
   }
   const size_t i = at(row_, column_);
+  dropWide(i, 1);
   chars_[i] = ' ';
   attrs_[i] = attribute();
   if (streaming()) {
@@ -334,12 +390,49 @@ void Screen::finish() {
   // call writes nothing more.
   transcribeScreen();
   std::fill(chars_.begin(), chars_.end(), ' ');
+  dropWide(0, chars_.size());
 }
 
 // --- handing the bytes on --------------------------------------------------------
 
 void Screen::handOnIfFull() {
+  settled_ = false;
+  if (windowLines_ > rows_ && streaming()) pace();
   if (buffer_.size() >= kFlushThreshold) handOn();
+}
+
+void Screen::pace() {
+  const int64_t now = nowUs();
+  streamedLines_ += windowLines_;
+  windowLines_ = 0;
+  if (streamedLines_ > kStreamLines && now - windowStartUs_ < kFrameMs * int64_t{1000}) {
+    // Faster than the eye can follow: frames from here on.
+    fallBehind();
+    lastFlushMs_ = now / 1000;
+    return;
+  }
+  windowStartUs_ = now;
+}
+
+void Screen::fallBehind() {
+  pending_.append(buffer_);
+  buffer_.clear();
+  snapshotShown();
+  live_ = false;
+}
+
+void Screen::resized(int rows) {
+  rows = std::max(rows, 1);
+  pendingRows_ = rows;
+  if (kind_ != Kind::kTerminal) return;
+  terminalRows_ = rows;
+  // The terminal may have cleared or moved what it showed: it is drawn
+  // anew, and what was still to be sent is superseded.
+  buffer_.clear();
+  pending_.clear();
+  live_ = false;
+  repaintWanted_ = true;
+  if (settled_) flush();
 }
 
 void Screen::handOn() {
@@ -378,10 +471,9 @@ void Screen::deliverLive() {
     // The terminal cannot keep up: the program goes on in the model.  Once
     // the rest of the stream is out, the terminal shows the model as it is
     // now.
-    pending_.assign(buffer_, done, std::string::npos);
-    snapshotShown();
-    live_ = false;
-    break;
+    buffer_.erase(0, done);
+    fallBehind();
+    return;
   }
   buffer_.clear();
 }
@@ -420,19 +512,29 @@ void Screen::catchUp(bool wait) {
   repaintWanted_ = false;
   if (!pending_.empty() && !send(pending_, wait)) return;
   if (wait) {
-    // The terminal shows the model: changes stream again.
-    live_ = true;
+    // The terminal shows the model: changes stream again, unless the
+    // terminal's height is not the model's.
+    live_ = rows_ == terminalRows_;
     waitedUs_ = 0;
   }
 }
 
+int Screen::viewTop() const {
+  if (terminalRows_ >= rows_) return 0;
+  return std::clamp(row_ - terminalRows_, 0, rows_ - terminalRows_);
+}
+
 void Screen::snapshotShown() {
+  // Taken while the stream is live, when the terminal has the model's rows.
   shownChars_.resize(chars_.size());
   shownAttrs_.resize(attrs_.size());
+  shownTop_ = 0;
+  shownWide_.assign(chars_.size(), 0);
   for (int r = 1; r <= rows_; ++r) {
     const size_t to = static_cast<size_t>(r - 1) * kColumns;
     std::memcpy(&shownChars_[to], &chars_[at(r, 1)], kColumns);
     std::memcpy(&shownAttrs_[to], &attrs_[at(r, 1)], kColumns);
+    for (size_t k = 0; wideCells_ != 0 && k < kColumns; ++k) shownWide_[to + k] = wideAt(at(r, 1) + k);
   }
   shownRow_ = row_;
   shownColumn_ = column_;
@@ -440,28 +542,41 @@ void Screen::snapshotShown() {
 
 void Screen::renderFrame(std::string& out, bool full) {
   bool cursorMoved = false;
+  const int visible = visibleRows();
+  const int top = viewTop();
+  const size_t cells = static_cast<size_t>(visible) * kColumns;
+  // Another height, or another part of the model in view: all of it anew.
+  if (shownChars_.size() != cells || shownTop_ != top) full = true;
   if (full) {
     // Cleared in the colour in force, which the blank cells then have.
     termAttr_ = attribute();
     appendSgr(out, attribute());
     out.append("\x1b[H\x1b[2J");
-    shownChars_.assign(chars_.size(), ' ');
-    shownAttrs_.assign(attrs_.size(), attribute());
+    shownChars_.assign(cells, ' ');
+    shownAttrs_.assign(cells, attribute());
+    shownTop_ = top;
     cursorMoved = true;
   }
-  for (int r = 1; r <= rows_; ++r) {
-    const uint8_t* modelChars = &chars_[at(r, 1)];
-    const uint8_t* modelAttrs = &attrs_[at(r, 1)];
+  // The model may have taken a new size since the terminal's side was
+  // noted.
+  shownWide_.resize(cells, 0);
+  if (full) std::fill(shownWide_.begin(), shownWide_.end(), 0);
+  for (int r = 1; r <= visible; ++r) {
+    const uint8_t* modelChars = &chars_[at(r + top, 1)];
+    const uint8_t* modelAttrs = &attrs_[at(r + top, 1)];
     uint8_t* shownChars = &shownChars_[static_cast<size_t>(r - 1) * kColumns];
     uint8_t* shownAttrs = &shownAttrs_[static_cast<size_t>(r - 1) * kColumns];
+    char32_t* shownWide = &shownWide_[static_cast<size_t>(r - 1) * kColumns];
+    const size_t modelStart = at(r + top, 1);
+    auto same = [&](int c) {
+      return modelChars[c] == shownChars[c] && modelAttrs[c] == shownAttrs[c] &&
+             wideAt(modelStart + c) == shownWide[c];
+    };
     int first = 0;
-    while (first < kColumns && modelChars[first] == shownChars[first] &&
-           modelAttrs[first] == shownAttrs[first]) {
-      ++first;
-    }
+    while (first < kColumns && same(first)) ++first;
     if (first == kColumns) continue;
     int last = kColumns - 1;
-    while (modelChars[last] == shownChars[last] && modelAttrs[last] == shownAttrs[last]) --last;
+    while (same(last)) --last;
     appendCursor(out, r, first + 1);
     cursorMoved = true;
     for (int c = first; c <= last; ++c) {
@@ -469,13 +584,14 @@ void Screen::renderFrame(std::string& out, bool full) {
         appendSgr(out, modelAttrs[c]);
         termAttr_ = modelAttrs[c];
       }
-      appendGlyphs(out, modelChars + c, 1);
+      appendRowGlyphs(out, modelStart + c, 1);
+      shownWide[c] = wideAt(modelStart + c);
     }
     std::memcpy(shownChars + first, modelChars + first, static_cast<size_t>(last - first + 1));
     std::memcpy(shownAttrs + first, modelAttrs + first, static_cast<size_t>(last - first + 1));
   }
   if (cursorMoved || row_ != shownRow_ || column_ != shownColumn_) {
-    appendCursor(out, row_, column_);
+    appendCursor(out, row_ - top, column_);
     shownRow_ = row_;
     shownColumn_ = column_;
   }
@@ -502,6 +618,10 @@ void Screen::flush() {
       catchUp(/*wait=*/true);
     }
     waitedUs_ = 0;
+    streamedLines_ = 0;
+    windowLines_ = 0;
+    windowStartUs_ = nowUs();
+    settled_ = true;
   }
   lastFlushMs_ = nowMs();
   checkInterrupt();

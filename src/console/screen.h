@@ -16,19 +16,33 @@
 //   - Every byte of a text is shown as its code page 437 glyph; only the
 //     Screen's own line ends, cursor moves and colour changes reach the
 //     terminal as controls.
+//   - A cell can also show a character that code page 437 lacks (writeWide:
+//     a letter typed by the user, shown back as typed); its byte in the model
+//     is then "?", what code page 437 text has in its place.
 //
 // Two kinds of output:
 //
-// A terminal gets every change as it is made (the stream below) as long as
-// it takes the bytes about as fast as they come: a short wait for it is
-// allowed (kCatchUpBudgetMs in all between two waits for a key, the time of
-// writes that it took only in part counted with the waits), so that a
-// chart of a few thousand lines reaches the terminal's scroll-back whole.
-// Once that allowance is spent and the terminal would still make the program
-// wait, the program goes on in the model alone; whenever the terminal can
-// take more, it is sent the rows that differ between what it shows and the
-// model (a frame), not the lines in between.  Before every wait for a key
-// (flush()) the program waits until the terminal shows exactly the model.
+// A terminal gets every change as it is made (the stream below) while the
+// program writes at a pace that the eye can follow.  The screen is paced by
+// time: once more rows have scrolled within one frame's time (kFrameMs)
+// than the screen holds, and the stream since the last wait for a key has
+// passed kStreamLines line ends, the program goes on in the model alone and
+// sends the terminal, at most once a frame, the rows that differ between
+// what it shows and the model (a frame), not the lines in between.  So a
+// chart of some thousands of lines reaches the terminal's scroll-back whole,
+// and a larger one costs the terminal a few kilobytes a frame, however fast
+// it reads.  A terminal slower than the program falls behind to frames
+// earlier: a short wait for it is allowed (kCatchUpBudgetMs in all between
+// two waits for a key, the time of writes that it took only in part counted
+// with the waits), no more.  Before every wait for a key (flush()) the
+// program waits until the terminal shows exactly the model.
+//
+// A resize (resized()) draws the whole screen anew at the next frame, or at
+// once at a wait for a key.  The model keeps its rows until the next
+// clear(); a terminal of another height meanwhile gets frames only (a
+// stream's line ends would scroll it elsewhere than the model): a taller
+// one shows the model's rows at its top, a shorter one as many rows as it
+// holds, down to the cursor's.
 //
 // A transcript (standard output is a file or a pipe) gets plain text: each
 // row in UTF-8, trailing blanks removed, ended by LF, when it leaves the
@@ -52,6 +66,7 @@
 // cursor and the colour in force.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,6 +96,7 @@ struct Cell {
   uint8_t ch = ' ';  // code page 437 byte
   uint8_t fg = 7;
   uint8_t bg = 0;
+  char32_t wide = 0;  // the character shown when code page 437 lacks it, else 0
   bool operator==(const Cell&) const = default;
 };
 
@@ -91,6 +107,11 @@ class Screen {
   // The waiting allowed for a terminal that is slower than the program,
   // in all between two waits for a key.
   static constexpr int kCatchUpBudgetMs = 50;
+  // The time of a frame: the terminal gets at most one every kFrameMs.
+  static constexpr int kFrameMs = 20;
+  // The line ends that are streamed whole between two waits for a key,
+  // however fast they come.
+  static constexpr int kStreamLines = 4000;
 
   enum class Kind { kTerminal, kTranscript };
 
@@ -99,6 +120,9 @@ class Screen {
 
   // Writes code page 437 text at the cursor, wrapping past column 80.
   void write(std::string_view text);
+  // Writes one character that code page 437 lacks (a code point that a
+  // terminal shows one column wide), as a cell of its own.
+  void writeWide(char32_t character);
   // Ends the line: the cursor goes to column 1 of the next line.
   void newLine();
   // Writes blanks up to column `column`; when the cursor is already beyond
@@ -121,16 +145,18 @@ class Screen {
   int background() const { return bg_; }
   Kind kind() const { return kind_; }
 
-  // The row count to use from the next clear() on (the terminal was resized).
-  void setRowsAtNextClear(int rows) { pendingRows_ = rows; }
-  // Asked at every clear(): the terminal's new row count when it has been
-  // resized, else 0.  The model takes a new size only on a cleared screen,
-  // where nothing depends on the old one.
-  void setResizeCheck(int (*check)()) { resizeCheck_ = check; }
+  // The terminal now has `rows` rows.  The model takes the new size at the
+  // next clear() (on a cleared screen nothing depends on the old one); a
+  // terminal is drawn anew from the model at the next frame, and at once
+  // when the program waits for a key.
+  void resized(int rows);
 
   Cell cell(int row, int column) const;
-  // The characters of a row, trailing blanks removed.
+  // The characters of a row, trailing blanks removed (code page 437, "?"
+  // for a character that it lacks).
   std::string rowText(int row) const;
+  // The same row as it is shown, in UTF-8.
+  std::string rowUtf8(int row) const;
 
   // Hands the gathered bytes to the Output and waits until a terminal shows
   // exactly the model (a frame first when it had fallen behind).
@@ -165,6 +191,11 @@ class Screen {
   void lineFeed();
   void putChar(uint8_t ch);
   void blankRow(size_t start);
+  // The cells from `start` on lose the characters of writeWide.
+  void dropWide(size_t start, size_t count);
+  char32_t wideAt(size_t i) const { return wideCells_ == 0 ? 0 : wide_[i]; }
+  // A row's glyphs, with the characters of writeWide, as UTF-8.
+  void appendRowGlyphs(std::string& out, size_t start, size_t count) const;
   // Appends a row's text as a transcript line; transcribeScreen() the rows
   // down to the last one that is not blank.
   void transcribeRow(int row);
@@ -175,6 +206,13 @@ class Screen {
   // Hands on what is gathered: a transcript's lines, a live terminal's
   // stream (deliverLive), a frame for a terminal that is behind (catchUp).
   void handOn();
+  // After more than a screen of line ends in the stream: whether they came
+  // within one frame's time, once the stream's allowance is spent; then the
+  // terminal gets frames from here on.
+  void pace();
+  // The stream stops: what is gathered and not yet sent is kept in
+  // pending_, and the model as it stands is what the terminal will show.
+  void fallBehind();
   // Hands buffer_ to the terminal while it is live; when the terminal makes
   // the program wait beyond the allowance, what is left is kept in pending_
   // and the terminal is no longer live.
@@ -190,17 +228,26 @@ class Screen {
   // (with `full`, from a cleared screen), and takes the model as shown.
   void renderFrame(std::string& out, bool full);
   void snapshotShown();
+  // The rows of the model that the terminal shows, and the first of them
+  // less one.
+  int visibleRows() const { return std::min(rows_, terminalRows_); }
+  int viewTop() const;
 
   Output& out_;
   Kind kind_;
   int rows_;
   int pendingRows_ = 0;
-  int (*resizeCheck_)() = nullptr;
+  int terminalRows_;  // the terminal's height as last known
   // Index in chars_ and attrs_ of a cell; the rows are kept as a ring
   // starting at top_.
   size_t at(int row, int column) const;
   std::vector<uint8_t> chars_;
   std::vector<uint8_t> attrs_;
+  // The characters of writeWide, parallel to chars_ (0 elsewhere); empty
+  // until one is written, and not looked at while wideCells_ is 0, so that
+  // ordinary text costs nothing more.
+  std::vector<char32_t> wide_;
+  size_t wideCells_ = 0;
   int top_ = 0;
   int row_ = 1;
   int column_ = 1;
@@ -223,9 +270,19 @@ class Screen {
   std::string pending_;
   std::vector<uint8_t> shownChars_;
   std::vector<uint8_t> shownAttrs_;
+  std::vector<char32_t> shownWide_;
   int shownRow_ = 1;
   int shownColumn_ = 1;
+  int shownTop_ = 0;  // viewTop() of what the terminal shows
   int64_t waitedUs_ = 0;  // waited for the terminal since the last wait for a key
+  // The pace of the stream: line ends streamed since the last wait for a
+  // key (up to the last pace()), those since the window began, and when.
+  int streamedLines_ = 0;
+  int windowLines_ = 0;
+  int64_t windowStartUs_ = 0;
+  // Nothing has changed since the terminal was last shown the exact model
+  // (flush()): the program waits for a key, or is about to.
+  bool settled_ = false;
 };
 
 }  // namespace korvel

@@ -4,13 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "console/ending.h"
 
@@ -26,10 +31,7 @@ struct termios gSaved;
 struct termios gRaw;
 volatile std::sig_atomic_t gHaveSaved = 0;  // gSaved holds the settings to restore
 volatile std::sig_atomic_t gRawActive = 0;  // raw mode is (or may be) in force
-volatile std::sig_atomic_t gResized = 0;
-// Standard output's file status flags while FdOutput::tryWrite has made it
-// non-blocking; -1 when they are as found.
-volatile std::sig_atomic_t gOutputFlags = -1;
+volatile std::sig_atomic_t gResized = 0;   // SIGWINCH has arrived
 volatile std::sig_atomic_t gStopAsked = 0;  // SIGTSTP has arrived
 volatile std::sig_atomic_t gContinued = 0;  // SIGCONT has arrived
 volatile std::sig_atomic_t gEnded = 0;      // the terminal has been given back for good
@@ -38,8 +40,12 @@ bool gSessionStarted = false;
 // The rest is only touched by the main loop.
 Screen* gScreen = nullptr;
 // Whether the program has handed the terminal over for a suspend and not
-// yet taken it back (it was continued in the background).
+// yet taken it back (it was continued in the background), or has not had
+// it yet (it was started in the background).
 bool gHandedOver = false;
+// Started in the background: the terminal's settings are read when the
+// program first comes to the foreground.
+bool gSettingsUnread = false;
 // How many times typed input was thrown away on taking the terminal back.
 unsigned gInputFlushes = 0;
 std::terminate_handler gPreviousTerminate = nullptr;
@@ -60,6 +66,22 @@ void applySettings(const struct termios& settings, int when = TCSADRAIN) {
   }
   if (!done) tcsetattr(kInputFd, TCSANOW, &settings);
   sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Reads the terminal's settings to give back at the end, and makes the raw
+// mode of the run from them.
+bool readSettings() {
+  if (tcgetattr(kInputFd, &gSaved) != 0) return false;
+  gRaw = gSaved;
+  gRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
+  gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  gRaw.c_lflag |= ISIG;  // Ctrl-C ends the program, as Ctrl-Break did
+  gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  // The suspend (Ctrl-Z) and quit (Ctrl-\) characters stay as they were.
+  gRaw.c_cc[VMIN] = 1;
+  gRaw.c_cc[VTIME] = 0;
+  gHaveSaved = 1;
+  return true;
 }
 
 // Writes without looking at the result: used on the way out, when the
@@ -93,7 +115,10 @@ void onTerminatingSignal(int signal) {
   gPendingSignal = signal;
 }
 
-void onResize(int) { gResized = 1; }
+void onResize(int) {
+  gResized = 1;
+  gPendingJobControl = 1;
+}
 
 void onStopRequest(int) {
   gStopAsked = 1;
@@ -162,6 +187,10 @@ bool ownsTerminal() {
 void takeTerminalBack() {
   if (gEnded || !ownsTerminal()) return;
   gHandedOver = false;
+  if (gSettingsUnread) {
+    gSettingsUnread = false;
+    readSettings();
+  }
   if (gHaveSaved) {
     gRawActive = 1;
     applySettings(gRaw, TCSAFLUSH);
@@ -181,7 +210,7 @@ void suspendHere() {
   if (!gHandedOver) {
     if (gScreen != nullptr) {
       gScreen->flush();  // the terminal shows the whole screen while stopped
-      if (isatty(kOutputFd)) {
+      if (isatty(kOutputFd) && ownsTerminal()) {
         static constexpr char kReset[] = "\x1b[0m\r\n";
         // The line end only when the cursor stands inside a line.
         const size_t length = gScreen->column() == 1 ? 4 : sizeof kReset - 1;
@@ -216,6 +245,10 @@ void onJobControl() {
   } guard;
   while (gPendingJobControl != 0) {
     gPendingJobControl = 0;
+    if (gResized) {
+      gResized = 0;
+      if (gScreen != nullptr) gScreen->resized(terminalRows());
+    }
     if (gStopAsked) {
       gStopAsked = 0;
       gContinued = 0;
@@ -233,7 +266,43 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// Whether the program's process group is the foreground job of the
+// terminal on `fd`; true when that cannot be told (not the program's
+// controlling terminal), so that nothing is held back for nothing.
+bool inForegroundOf(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner < 0 || owner == getpgrp();
+}
+
+// The terminal on `fd` opened again, write-only and non-blocking: a file
+// description of the program's own.  -1 when it cannot be opened or is not
+// the same terminal.
+int reopenTerminal(int fd) {
+  struct stat shared = {};
+  if (fstat(fd, &shared) != 0) return -1;
+  char proc[32];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const char* names[] = {ttyname(fd), proc};
+  for (const char* name : names) {
+    if (name == nullptr) continue;
+    const int own = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) continue;
+    struct stat opened = {};
+    if (fstat(own, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == shared.st_rdev) {
+      return own;
+    }
+    ::close(own);
+  }
+  return -1;
+}
+
+// Without a description of its own, the shared one is written in pieces
+// that a terminal with room takes at once.
+constexpr size_t kSharedPiece = 256;
+
 }  // namespace
+
+FdByteSource::FdByteSource(int fd) : fd_(fd), terminal_(isatty(fd) != 0) {}
 
 int FdByteSource::readByte(int timeoutMs) {
   if (fd_ == kInputFd && flushesSeen_ != gInputFlushes) {
@@ -246,20 +315,27 @@ int FdByteSource::readByte(int timeoutMs) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
-    struct pollfd watch = {fd_, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, timeoutMs < 0 ? -1 : remainingMs(deadline));
-    if (ready < 0) {
-      if (errno == EINTR || errno == EAGAIN) {
-        checkInterrupt();
-        continue;
+    if (terminal_ && !inForegroundOf(fd_)) {
+      // What is typed now is the shell's.  A wait reads at once: the
+      // terminal stops a background job that reads (SIGTTIN), and the
+      // read returns EINTR when the job is continued.
+      if (timeoutMs == 0) return kTimeout;
+    } else {
+      struct pollfd watch = {fd_, POLLIN, 0};
+      const int ready = ::poll(&watch, 1, timeoutMs < 0 ? -1 : remainingMs(deadline));
+      if (ready < 0) {
+        if (errno == EINTR || errno == EAGAIN) {
+          checkInterrupt();
+          continue;
+        }
+        ended_ = true;
+        return kEnd;
       }
-      ended_ = true;
-      return kEnd;
-    }
-    if (ready == 0) return kTimeout;
-    if ((watch.revents & POLLNVAL) != 0) {
-      ended_ = true;  // standard input is closed
-      return kEnd;
+      if (ready == 0) return kTimeout;
+      if ((watch.revents & POLLNVAL) != 0) {
+        ended_ = true;  // standard input is closed
+        return kEnd;
+      }
     }
     flushesSeen_ = gInputFlushes;  // what comes now was typed after any flush
     const ssize_t n = ::read(fd_, buffer_, kBufferSize);
@@ -273,17 +349,71 @@ int FdByteSource::readByte(int timeoutMs) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;  // poll blocks again
-    // End of file, or EIO from a terminal whose other end has gone.
+    // End of file, or EIO from a terminal whose other end has gone (or that
+    // a background job may not read).
     ended_ = true;
     return kEnd;
   }
 }
 
+FdOutput::FdOutput(int fd) : fd_(fd), terminal_(isatty(fd) != 0) {
+  if (terminal_) ownFd_ = reopenTerminal(fd);
+}
+
+FdOutput::~FdOutput() {
+  if (ownFd_ >= 0) ::close(ownFd_);
+}
+
+bool FdOutput::mayWriteTerminal() {
+  if (!inForegroundOf(fd_)) {
+    dropped_ = true;
+    return false;
+  }
+  if (dropped_) {
+    // Back in the foreground without a continue to say so: the screen is
+    // drawn anew at the next look at the job-control signals, as after one.
+    dropped_ = false;
+    gContinued = 1;
+    gPendingJobControl = 1;
+  }
+  return true;
+}
+
+void FdOutput::fail(int error) {
+  failed_ = true;
+  std::string message = "korvel: cannot write the standard output: ";
+  message += std::strerror(error);
+  message += "\n";
+  const char* text = message.data();
+  size_t left = message.size();
+  while (left > 0) {
+    const ssize_t n = ::write(2, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+  throw ProgramEnd{kExitAborted};
+}
+
 void FdOutput::write(std::string_view bytes) {
+  if (failed_) return;
+  if (terminal_ && !mayWriteTerminal()) return;
+  const int fd = target();
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
+    const bool piece = terminal_ && ownFd_ < 0;
+    if (piece) {
+      // Blocking on the shared description only where it has room.
+      struct pollfd watch = {fd, POLLOUT, 0};
+      if (::poll(&watch, 1, -1) < 0) {
+        if (errno != EINTR) return;
+        if (gPendingSignal != 0) return;
+        continue;
+      }
+    }
+    const ssize_t n = ::write(fd, data, piece ? std::min(left, kSharedPiece) : left);
     if (n > 0) {
       data += n;
       left -= static_cast<size_t>(n);
@@ -296,27 +426,36 @@ void FdOutput::write(std::string_view bytes) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Standard output was left non-blocking by someone: wait until it
-      // takes bytes again.
-      struct pollfd watch = {fd_, POLLOUT, 0};
+      // The program's own description of the terminal, or a pipe that
+      // someone has made non-blocking: wait until it takes bytes again.
+      struct pollfd watch = {fd, POLLOUT, 0};
       if (::poll(&watch, 1, -1) < 0 && errno != EINTR) return;
       if (gPendingSignal != 0) return;
       continue;
     }
-    return;  // the terminal has gone away: drop the bytes
+    // A terminal that has gone away: the bytes are dropped.  A file or a
+    // pipe that takes no more: the run ends, saying so.
+    if (!terminal_) fail(n < 0 ? errno : ENOSPC);
+    return;
   }
 }
 
 size_t FdOutput::tryWrite(std::string_view bytes) {
-  const int flags = fcntl(fd_, F_GETFL);
-  const bool change = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (change) {
-    if (fd_ == kOutputFd) gOutputFlags = flags;
-    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  if (!terminal_) {
+    write(bytes);
+    return bytes.size();
   }
+  if (!mayWriteTerminal()) return bytes.size();  // dropped in the background
+  const int fd = target();
   size_t taken = 0;
   while (taken < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + taken, bytes.size() - taken);
+    size_t length = bytes.size() - taken;
+    if (ownFd_ < 0) {
+      struct pollfd watch = {fd, POLLOUT, 0};
+      if (::poll(&watch, 1, 0) <= 0) break;
+      length = std::min(length, kSharedPiece);
+    }
+    const ssize_t n = ::write(fd, bytes.data() + taken, length);
     if (n > 0) {
       taken += static_cast<size_t>(n);
       continue;
@@ -328,30 +467,26 @@ size_t FdOutput::tryWrite(std::string_view bytes) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     taken = bytes.size();  // the terminal has gone away: drop the bytes
   }
-  if (change) {
-    fcntl(fd_, F_SETFL, flags);
-    if (fd_ == kOutputFd) gOutputFlags = -1;
-  }
   return taken;
 }
 
 bool FdOutput::waitWritable(int timeoutMs) {
-  struct pollfd watch = {fd_, POLLOUT, 0};
+  if (terminal_ && !inForegroundOf(fd_)) return true;  // nothing would be written
+  struct pollfd watch = {target(), POLLOUT, 0};
   return ::poll(&watch, 1, timeoutMs < 0 ? -1 : timeoutMs) > 0;
 }
 
 TerminalSession::TerminalSession() {
   gOutputTty = isatty(kOutputFd) ? 1 : 0;
-  if (isatty(kInputFd) && tcgetattr(kInputFd, &gSaved) == 0) {
-    gRaw = gSaved;
-    gRaw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-    gRaw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-    gRaw.c_lflag |= ISIG;  // Ctrl-C ends the program, as Ctrl-Break did
-    gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-    // The suspend (Ctrl-Z) and quit (Ctrl-\) characters stay as they were.
-    gRaw.c_cc[VMIN] = 1;
-    gRaw.c_cc[VTIME] = 0;
-    gHaveSaved = 1;
+  if (isatty(kInputFd)) {
+    if (ownsTerminal()) {
+      readSettings();
+    } else {
+      // Started in the background: the terminal is the shell's until the
+      // program is brought to the foreground.
+      gSettingsUnread = true;
+      gHandedOver = true;
+    }
   }
   if (!gSessionStarted) {
     gSessionStarted = true;
@@ -376,11 +511,6 @@ void TerminalSession::attach(Screen& screen) { gScreen = &screen; }
 bool TerminalSession::isTerminal() const { return gRawActive != 0; }
 
 void TerminalSession::restore() {
-  const int flags = gOutputFlags;
-  if (flags >= 0) {
-    fcntl(kOutputFd, F_SETFL, flags);
-    gOutputFlags = -1;
-  }
   gEnded = 1;
   if (!gRawActive) return;
   gRawActive = 0;
@@ -404,12 +534,6 @@ std::optional<TerminalSize> terminalSize() {
     return std::nullopt;
   }
   return TerminalSize{size.ws_col, size.ws_row};
-}
-
-bool terminalResized() {
-  if (!gResized) return false;
-  gResized = 0;
-  return true;
 }
 
 }  // namespace korvel

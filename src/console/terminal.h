@@ -24,15 +24,21 @@ namespace korvel {
 // input, and stay so.  Bytes of standard input read but not yet taken are
 // thrown away when the terminal is taken back after a suspend, as the
 // terminal throws away its own.
+//
+// A program in the background does not look at the terminal's input: a
+// look without waiting finds no key, and a wait reads, so that the terminal
+// stops the job (SIGTTIN) as it stops any background job that reads; the
+// wait goes on once the job is continued in the foreground.
 class FdByteSource : public ByteSource {
  public:
-  explicit FdByteSource(int fd = 0) : fd_(fd) {}
+  explicit FdByteSource(int fd = 0);
   int readByte(int timeoutMs) override;
 
  private:
   static constexpr size_t kBufferSize = 512;
 
   int fd_;
+  bool terminal_;
   unsigned char buffer_[kBufferSize];
   size_t next_ = 0;
   size_t filled_ = 0;
@@ -40,24 +46,52 @@ class FdByteSource : public ByteSource {
   unsigned flushesSeen_ = 0;
 };
 
-// Bytes to a file descriptor (standard output by default), each write
-// completed in full.  When the terminal has gone away (EIO, EPIPE and other
-// errors) the bytes are dropped: the program must still reach its end.
+// Bytes to a file descriptor (standard output by default).
 //
-// tryWrite() makes the descriptor non-blocking for the length of its write
-// only: the open file description is shared with the shell and whoever
-// else uses the terminal, who must not find it changed.  The restore of
-// TerminalSession puts the flags back too, should the program be stopped
-// or ended in between.
+// A terminal is written through a file description of the program's own:
+// the terminal opened again, non-blocking, so that tryWrite() never waits
+// while the description that the shell and the other jobs share keeps its
+// flags (a non-blocking flag left there would make their reads and writes
+// fail).  When the terminal cannot be opened again, the shared descriptor
+// is written only once poll(2) says it takes bytes, and in small pieces.
+// While the program is not the terminal's foreground job, what it writes
+// is dropped (the screen's model goes on; the whole screen is drawn anew
+// when the program comes back to the foreground).  When the terminal has
+// gone away (EIO) the bytes are dropped too: the program must still reach
+// its end.
+//
+// Any other descriptor (a file, a pipe: the transcript) gets every byte,
+// waiting as long as it takes.  A write that fails there (a full disk, a
+// file-size limit, a reader that has gone) ends the run: one message on
+// standard error ("korvel: cannot write the standard output: <cause>") and
+// ProgramEnd with kExitAborted; later writes are dropped and failed() says
+// so, for the exit status.
 class FdOutput : public Output {
  public:
-  explicit FdOutput(int fd = 1) : fd_(fd) {}
+  explicit FdOutput(int fd = 1);
+  ~FdOutput() override;
+  FdOutput(const FdOutput&) = delete;
+  FdOutput& operator=(const FdOutput&) = delete;
+
   void write(std::string_view bytes) override;
   size_t tryWrite(std::string_view bytes) override;
   bool waitWritable(int timeoutMs) override;
+  // Whether a write to a file or a pipe has failed.
+  bool failed() const { return failed_; }
 
  private:
+  // Whether the bytes can go to the terminal now (it is the foreground
+  // job's); notes a return to the foreground after bytes were dropped.
+  bool mayWriteTerminal();
+  void fail(int error);
+  // The descriptor that writes go to.
+  int target() const { return ownFd_ >= 0 ? ownFd_ : fd_; }
+
   int fd_;
+  int ownFd_ = -1;  // the terminal opened again (non-blocking), or -1
+  bool terminal_;
+  bool dropped_ = false;  // bytes were dropped while in the background
+  bool failed_ = false;
 };
 
 // The terminal for the length of a run.  Constructing it (once) installs the
@@ -75,9 +109,16 @@ class FdOutput : public Output {
 // foreground, after its own suspend or a SIGSTOP from outside, it enters raw
 // mode again (throwing away what was typed meanwhile) and redraws the
 // attached screen from its model; the dialogue goes on where it waited.
+// Continued in the background, it leaves the terminal alone: nothing is
+// written (see FdOutput) and its first wait for a key stops it again.
+//
+// A resize (SIGWINCH) is acted on at the same places: the attached screen
+// learns the terminal's new height and draws itself anew (Screen::resized).
 //
 // When standard input is a terminal, its settings are saved and raw mode is
 // entered: no echo, no line editing, no flow control, CR not turned into LF;
+// a program started in the background does this only when it first comes
+// to the foreground, with the settings found then;
 // Ctrl-C, Ctrl-\ and Ctrl-Z still raise their signals.  The saved settings
 // are put back by restore(), which the destructor, exit(), the terminate
 // handler (an uncaught exception) and the second signal all call.
@@ -95,9 +136,8 @@ class TerminalSession {
   // must live until restore() has been called.
   void attach(Screen& screen);
 
-  // Puts the saved terminal settings back, and standard output's file
-  // flags when a write has left them changed.  Safe to call any number of
-  // times, and from a signal handler (it only calls tcsetattr and fcntl).
+  // Puts the saved terminal settings back.  Safe to call any number of
+  // times, and from a signal handler (it only calls tcsetattr).
   static void restore();
 };
 
@@ -118,7 +158,5 @@ struct TerminalSize {
 // a terminal and it reports a size; nothing otherwise.
 std::optional<TerminalSize> terminalSize();
 
-// Whether the terminal has been resized since the last call (SIGWINCH).
-bool terminalResized();
 
 }  // namespace korvel

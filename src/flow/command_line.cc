@@ -1,14 +1,46 @@
 #include "flow/command_line.h"
 
-#include "flow/main_flow.h"
+#include <algorithm>
+#include <iostream>
+
+#include "commands/find.h"
+#include "run/version.h"
 
 namespace korvel {
 
-const char* const kUsageText =
-    "usage: korvel\n"
-    "       korvel export DATADIR [FILE]\n"
-    "       korvel import [--force] FILE DATADIR\n"
-    "       korvel --help | --version\n";
+namespace {
+
+std::string usageLines() {
+  std::string text =
+      "usage: korvel\n"
+      "       korvel export DATADIR [FILE]\n"
+      "       korvel import [--force] FILE DATADIR\n";
+  for (const commands::CommandSpec& spec : commands::commandTable()) {
+    text += "       ";
+    text += spec.usage;
+    text += "\n";
+  }
+  text += "       korvel --help | --version | COMMAND --help\n";
+  return text;
+}
+
+// The commands of the table in the help: name, then the summary from
+// column 33.
+std::string commandSummaries() {
+  std::string text;
+  for (const commands::CommandSpec& spec : commands::commandTable()) {
+    std::string line = "  " + std::string(spec.name);
+    line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
+    text += line;
+    text += spec.summary;
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::string kUsageText = usageLines();
 
 std::string helpText() {
   return std::string(
@@ -25,16 +57,54 @@ std::string helpText() {
          "                                is left out or \"-\"\n"
          "  import [--force] FILE DATADIR write a new PAF 2 database into DATADIR from the\n"
          "                                GEDCOM file FILE (\"-\": standard input); an\n"
-         "                                existing database is replaced only with --force\n"
+         "                                existing database is replaced only with --force\n" +
+         commandSummaries() +
+         "\n"
+         "The charts and searches read a SOURCE and name a PERSON (korvel COMMAND --help\n"
+         "tells more):\n" +
+         commands::kSourceAndPersonHelp +
          "\n"
          "Options:\n"
          "  -h, --help     show this text and exit\n"
          "  --version      show the version and exit\n"
          "  --             end of options (for a FILE that begins with \"-\")\n"
          "\n"
-         "Exit status: 0 done; 1 the command failed, or Abort after a failure in the\n"
-         "dialogues; 2 a wrong command line, or the end of the input in the dialogues;\n"
+         "Exit status: 0 done; 1 the command failed or found nothing (no such person,\n"
+         "no line), or Abort after a failure in the dialogues; 2 a wrong command line,\n"
+         "a name that gives several people, or the end of the input in the dialogues;\n"
          "128 + n after signal n.  See korvel(1).\n";
+}
+
+std::string commandHelpText(const std::string& name) {
+  if (name == "export") {
+    return "usage: korvel export DATADIR [FILE]\n"
+           "\n"
+           "Writes the PAF 2 database of DATADIR as GEDCOM 5.5.1 (UTF-8, LF line ends) to\n"
+           "FILE, or to standard output when FILE is left out or \"-\": every individual in\n"
+           "use as @I<RIN>@ and every marriage as @F<MRIN>@, with the fields the charts\n"
+           "read.  Damaged records are warned about on standard error and the rest is\n"
+           "still written.\n"
+           "\n"
+           "Examples:\n"
+           "  korvel export sample sample.ged\n"
+           "  korvel export sample | less\n"
+           "\n"
+           "Exit status: 0 done (warnings included); 1 the export failed (nothing\n"
+           "written); 2 a wrong command line.  See korvel(1).\n";
+  }
+  return "usage: korvel import [--force] FILE DATADIR\n"
+         "\n"
+         "Writes a new PAF 2 database into DATADIR (made when missing) from the GEDCOM\n"
+         "5.5 or 5.5.1 file FILE (\"-\": standard input).  A database already in DATADIR\n"
+         "is replaced only with --force.  A summary on standard error counts what PAF 2\n"
+         "could not hold.\n"
+         "\n"
+         "Examples:\n"
+         "  korvel import tree.ged family\n"
+         "  korvel import --force - family < tree.ged\n"
+         "\n"
+         "Exit status: 0 done; 1 the import failed (nothing written); 2 a wrong command\n"
+         "line.  See korvel(1).\n";
 }
 
 std::string versionText() { return std::string("korvel (KORVEL) ") + kVersionLine + "\n"; }
@@ -88,6 +158,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   std::vector<std::string> words;
   std::string error;
+  if (first == "export" || first == "import") {
+    for (size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+      if (arguments[i] == "--help" || arguments[i] == "-h") {
+        c.kind = CommandLine::Kind::CommandHelp;
+        c.helpOf = first;
+        return c;
+      }
+    }
+  }
   if (first == "export") {
     if (!splitArguments(arguments, 1, nullptr, words, error)) return wrong(error);
     if (words.empty() || words.size() > 2) {
@@ -108,11 +187,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     c.importOptions.force = force;
     return c;
   }
+  if (const commands::CommandSpec* spec = commands::findCommand(first)) {
+    c.kind = CommandLine::Kind::Command;
+    c.command = spec;
+    c.commandArguments.assign(arguments.begin() + 1, arguments.end());
+    return c;
+  }
   if (first.size() > 1 && first[0] == '-') return wrong("unknown option '" + first + "'");
   return wrong("unknown command '" + first + "'");
 }
 
 int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages) {
+  return runCommand(command, standardOutput, messages, std::cin);
+}
+
+int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages,
+               std::istream& standardInput) {
   switch (command.kind) {
     case CommandLine::Kind::Help:
       standardOutput << helpText();
@@ -126,6 +216,15 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return gedcom::runExport(command.exportOptions, standardOutput, messages);
     case CommandLine::Kind::Import:
       return gedcom::runImport(command.importOptions, messages);
+    case CommandLine::Kind::CommandHelp:
+      standardOutput << commandHelpText(command.helpOf);
+      standardOutput.flush();
+      return standardOutput ? 0 : kExitCommandFailed;
+    case CommandLine::Kind::Command: {
+      commands::CommandIo io{standardInput, standardOutput, messages};
+      commands::installFindNameSearch();
+      return commands::runListedCommand(*command.command, command.commandArguments, io);
+    }
     case CommandLine::Kind::Wrong:
     case CommandLine::Kind::Interactive:
       break;

@@ -5,6 +5,7 @@
 #include "console/ending.h"
 #include "run/failure.h"
 #include "run/steps.h"
+#include "run/version.h"
 #include "index/ancestor_index.h"
 
 namespace korvel {
@@ -114,7 +115,19 @@ FlowStep chartMenu(Program& p) {
       p.step(step::kMenuDescent);
       c.clear();
       p.roleWord = "Ancestor";
-      return runDescentChart(p);
+      switch (runDescentChart(p)) {
+        case DescentOutcome::Reenter:
+          return FlowStep::ChartMenu;
+        case DescentOutcome::LookupQuit:
+          // Quit on the lookup screen ends the program at once: no restart
+          // dialogue, so the index file is not touched.
+          closeDown(p);
+        case DescentOutcome::Complete:
+        case DescentOutcome::EndQuit:
+        case DescentOutcome::NoLine:  // a command's outcome only
+          break;
+      }
+      return FlowStep::Restart;
     case 2:
       runAhnentafelChart(p);
       return FlowStep::Restart;

@@ -82,6 +82,45 @@ char32_t windows1252(uint8_t b) {
   return cp != 0 ? cp : kReplacement;
 }
 
+// ----------------------------------------------------------- Mac Roman ---
+
+// The upper half of the Macintosh's own character set (as Mac OS 8.5 and
+// later have it, with the euro sign at 0xDB).
+constexpr char32_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,  // 80-87
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,  // 88-8F
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,  // 90-97
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,  // 98-9F
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,  // A0-A7
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,  // A8-AF
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,  // B0-B7
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,  // B8-BF
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,  // C0-C7
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,  // C8-CF
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,  // D0-D7
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,  // D8-DF
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,  // E0-E7
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,  // E8-EF
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,  // F0-F7
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,  // F8-FF
+};
+
+// Bytes of an 8-bit set to UTF-8, the upper half through `high`.
+template <typename High>
+std::string eightBitToUtf8(std::string_view bytes, High high) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      appendUtf8(out, high(b));
+    }
+  }
+  return out;
+}
+
 // ------------------------------------------------------------- decoding ---
 
 // The length of a well-formed UTF-8 sequence at `i`, or 0.
@@ -213,6 +252,10 @@ const char* charsetName(Charset charset) {
       return "UTF-16 big endian";
     case Charset::kWindows1252:
       return "Windows-1252";
+    case Charset::kLatin1:
+      return "Latin-1";
+    case Charset::kMacRoman:
+      return "Mac Roman";
     case Charset::kAnsel:
       return "ANSEL";
     case Charset::kCp437:
@@ -253,18 +296,14 @@ std::string anselToUtf8(std::string_view ansel) {
   return out;
 }
 
-std::string windows1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-    } else {
-      appendUtf8(out, windows1252(b));
-    }
-  }
-  return out;
+std::string windows1252ToUtf8(std::string_view bytes) { return eightBitToUtf8(bytes, windows1252); }
+
+std::string latin1ToUtf8(std::string_view bytes) {
+  return eightBitToUtf8(bytes, [](uint8_t b) { return static_cast<char32_t>(b); });
+}
+
+std::string macRomanToUtf8(std::string_view bytes) {
+  return eightBitToUtf8(bytes, [](uint8_t b) { return kMacRomanHigh[b - 0x80]; });
 }
 
 DecodedFile decodeGedcomFile(std::string file) {
@@ -272,10 +311,12 @@ DecodedFile decodeGedcomFile(std::string file) {
   if (bytes.size() >= 2) {
     const auto b0 = static_cast<uint8_t>(bytes[0]);
     const auto b1 = static_cast<uint8_t>(bytes[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return {utf16ToUtf8(bytes.substr(2), false), Charset::kUtf16Le};
-    if (b0 == 0xFE && b1 == 0xFF) return {utf16ToUtf8(bytes.substr(2), true), Charset::kUtf16Be};
-    if (b0 == '0' && b1 == 0) return {utf16ToUtf8(bytes, false), Charset::kUtf16Le};
-    if (b0 == 0 && b1 == '0') return {utf16ToUtf8(bytes, true), Charset::kUtf16Be};
+    if (b0 == 0xFF && b1 == 0xFE)
+      return {utf16ToUtf8(bytes.substr(2), false), Charset::kUtf16Le, {}};
+    if (b0 == 0xFE && b1 == 0xFF)
+      return {utf16ToUtf8(bytes.substr(2), true), Charset::kUtf16Be, {}};
+    if (b0 == '0' && b1 == 0) return {utf16ToUtf8(bytes, false), Charset::kUtf16Le, {}};
+    if (b0 == 0 && b1 == '0') return {utf16ToUtf8(bytes, true), Charset::kUtf16Be, {}};
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     const std::string_view rest = bytes.substr(3);
@@ -283,45 +324,57 @@ DecodedFile decodeGedcomFile(std::string file) {
       throw GedcomError(lineAt(rest, bad), "bytes that are not UTF-8 in a file marked as UTF-8");
     }
     file.erase(0, 3);
-    return {std::move(file), Charset::kUtf8};
+    return {std::move(file), Charset::kUtf8, {}};
   }
 
   const DeclaredCharset declared = declaredCharset(bytes);
   const std::string& name = declared.value;
-  if (name.empty()) {
-    if (firstBadUtf8(bytes) == std::string_view::npos) return {std::move(file), Charset::kUtf8};
-    return {windows1252ToUtf8(bytes), Charset::kWindows1252};
-  }
-  if (name == "UTF-8" || name == "UTF8" || name == "UNICODE") {
+  // UTF-8 when the bytes are, otherwise Windows-1252: the bytes of a file
+  // that names no set, or one not known here, are read so rather than
+  // refused, since nearly every such file is one or the other.
+  auto byTheBytes = [&](bool said) -> DecodedFile {
+    const std::string why =
+        said ? "the header's CHAR " + name + " is no character set read here" : "";
+    if (firstBadUtf8(bytes) == std::string_view::npos) {
+      return {std::move(file), Charset::kUtf8, said ? why + ", and the bytes are UTF-8" : ""};
+    }
+    return {windows1252ToUtf8(bytes), Charset::kWindows1252,
+            said ? why + ", and the bytes are not UTF-8" : ""};
+  };
+  if (name.empty()) return byTheBytes(false);
+  if (name == "UTF-8" || name == "UTF8") {
     if (const size_t bad = firstBadUtf8(bytes); bad != std::string_view::npos) {
       throw GedcomError(lineAt(bytes, bad),
                         "bytes that are not UTF-8, although the header says CHAR " + name);
     }
-    return {std::move(file), Charset::kUtf8};
+    return {std::move(file), Charset::kUtf8, {}};
+  }
+  // UNICODE is UTF-16 in GEDCOM 5.5; a file marked so has been read above
+  // by its byte-order mark or its zero bytes.  An 8-bit file that says
+  // UNICODE is nearly always UTF-8.
+  if (name == "UNICODE") {
+    if (firstBadUtf8(bytes) == std::string_view::npos) return {std::move(file), Charset::kUtf8, {}};
+    return {windows1252ToUtf8(bytes), Charset::kWindows1252,
+            "the header says CHAR UNICODE, but the file is neither UTF-16 nor UTF-8"};
   }
   if (name == "ANSI" || name == "ASCII" || name == "WINDOWS-1252" || name == "CP1252" ||
-      name == "WINDOWS" || name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" ||
-      name == "LATIN-1") {
-    return {windows1252ToUtf8(bytes), Charset::kWindows1252};
+      name == "WINDOWS" || name == "IBM WINDOWS" || name == "IBMWINDOWS" || name == "WINDOWS1252" ||
+      name == "CP-1252") {
+    return {windows1252ToUtf8(bytes), Charset::kWindows1252, {}};
   }
-  if (name == "ANSEL") return {anselToUtf8(bytes), Charset::kAnsel};
+  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1" ||
+      name == "ISO_8859-1") {
+    return {latin1ToUtf8(bytes), Charset::kLatin1, {}};
+  }
+  if (name == "MACINTOSH" || name == "MACROMAN" || name == "MAC ROMAN" || name == "MAC") {
+    return {macRomanToUtf8(bytes), Charset::kMacRoman, {}};
+  }
+  if (name == "ANSEL") return {anselToUtf8(bytes), Charset::kAnsel, {}};
   if (name == "IBMPC" || name == "IBM PC" || name == "IBM-PC" || name == "CP437" ||
       name == "IBM DOS" || name == "IBM") {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-      const auto b = static_cast<uint8_t>(c);
-      if (b < 0x80) {
-        out.push_back(c);
-      } else {
-        appendUtf8(out, cp437ToUnicode(b));
-      }
-    }
-    return {out, Charset::kCp437};
+    return {eightBitToUtf8(bytes, cp437ToUnicode), Charset::kCp437, {}};
   }
-  throw GedcomError(declared.line, "the character set " + name +
-                                       " is not one that can be read (UTF-8, UTF-16, ANSI, "
-                                       "ASCII, ANSEL, IBMPC)");
+  return byTheBytes(true);
 }
 
 // ------------------------------------------------------- to code page 437 --
@@ -462,6 +515,9 @@ std::string nearestForm(char32_t cp) {
       return "-";
     case 0x2026:
       return "...";
+    case 0x2044:  // fraction slash
+    case 0x2215:  // division slash
+      return "/";
     case 0x2039:
       return "<";
     case 0x203A:

@@ -10,12 +10,11 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
-#include "flow/main_flow.h"
-#include "run/program.h"
-#include "run/version.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"
+#include "run/program.h"
+#include "run/version.h"
 
 namespace korvel::gedcom {
 namespace {
@@ -101,6 +100,19 @@ bool holdsMarriage(const uint8_t* r) {
 }
 
 uint16_t unsignedAt(const uint8_t* record, int offset) { return decodeUint16(record + offset); }
+
+// A name piece's "/" as NAME values have it ("/" marks the surname there).
+std::string withSlashesReplaced(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '/') {
+      out += kNameSlash;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 // A piece text without its filler: codes below 33 and code 255 (a hard
 // blank) at either end.  Every other code is text, the accented letters
@@ -422,9 +434,24 @@ std::string Exporter::place(const uint8_t* record, int firstLink, const Owner& o
     if (!pieces[i]->empty()) used = i + 1;
   }
   std::string text;
+  bool commas = false;
   for (int i = 0; i < used; ++i) {
     if (i > 0) text += ", ";
-    text += *pieces[i];
+    // ", " parts the pieces, so a piece that holds a comma would become two
+    // and move the later ones: it gets a low comma-like quotation mark
+    // instead, which the import reads back as the comma.
+    for (char c : *pieces[i]) {
+      if (c == ',') {
+        text += kPlaceComma;
+        commas = true;
+      } else {
+        text += c;
+      }
+    }
+  }
+  if (commas) {
+    warn(owner.name() + ": the " + field + " has a piece that holds \",\": written with \"" +
+         kPlaceComma + "\" in its place, so that the pieces keep their positions");
   }
   return text;
 }
@@ -470,7 +497,23 @@ void Exporter::writeIndividual(int rin) {
       piece(unsignedAt(record, R::kGivenPiece2), owner, "second given name");
   if (!given2.empty()) given += (given.empty() ? "" : " ") + given2;
   if (!given.empty() || !surname.empty()) {
-    out_.line(1, "NAME", (given.empty() ? given : given + " ") + "/" + surname + "/");
+    const std::string value = given.empty() ? "/" + surname + "/" : given + " /" + surname + "/";
+    if (given.find('/') == std::string::npos && surname.find('/') == std::string::npos) {
+      out_.line(1, "NAME", value);
+    } else {
+      // "/" marks the surname in a NAME value, so a piece that holds one
+      // would move the surname ("Anne/Marie /Brown/" reads as the surname
+      // "Marie", and some programs refuse the file).  NAME gets a fraction
+      // slash in its place, which looks the same; GIVN and SURN hold the
+      // pieces as stored, and the import, as GRAMPS, takes them from there.
+      const std::string shown = withSlashesReplaced(given);
+      out_.line(1, "NAME",
+                (shown.empty() ? "/" : shown + " /") + withSlashesReplaced(surname) + "/");
+      if (!given.empty()) out_.line(2, "GIVN", given);
+      if (!surname.empty()) out_.line(2, "SURN", surname);
+      warn(owner.name() + ": the name \"" + value + "\" holds \"/\" in a piece: NAME has \"" +
+           kNameSlash + "\" in its place, GIVN and SURN the pieces as stored");
+    }
   }
 
   const uint8_t sex = record[R::kSex];

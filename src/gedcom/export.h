@@ -29,6 +29,11 @@
 //     position: a missing first or second piece leaves its place empty
 //     (", Kent, England", "Ashford, , England"), so that the level of every
 //     piece is kept; missing pieces at the end are left out ("Dover").
+//   - A piece that holds GEDCOM's own separators is written so that every
+//     reader gets the same pieces back, with a warning naming the record:
+//     a "/" in a name piece becomes kNameSlash in the NAME value, beside
+//     GIVN and SURN lines that hold the pieces as stored; a "," in a place
+//     piece becomes kPlaceComma.  The import reads both back as stored.
 //   - RINs, MRINs and piece links are read as unsigned 16-bit numbers, so
 //     every record up to 65,536 is reached.  The individuals and marriages
 //     are those of the whole records of the files (a partial record at the
@@ -43,6 +48,11 @@
 #include <vector>
 
 namespace korvel::gedcom {
+
+// U+2044 FRACTION SLASH: a name piece's "/" in a NAME value.
+inline constexpr const char* kNameSlash = "\xE2\x81\x84";
+// U+201A SINGLE LOW-9 QUOTATION MARK: a place piece's "," in a PLAC value.
+inline constexpr const char* kPlaceComma = "\xE2\x80\x9A";
 
 // The bytes of the three files of a PAF 2 database.
 struct PafFiles {

@@ -9,6 +9,8 @@ namespace {
 constexpr int kMaxYear = 4095;
 constexpr int kMaxDualOffset = 255;
 
+constexpr std::string_view kPhraseQualifiers[] = {"BEF", "ABT", "", "AFT"};
+
 constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
@@ -85,9 +87,57 @@ int qualifierOf(std::string_view word) {
   return -1;
 }
 
+// The date phrase that the export writes for a stored dual year more than
+// one year on, which GEDCOM's own dual year cannot hold:
+// "(" [Bef |Abt |Aft ] [DAY ] [Mon ] YEAR/SECOND ")", the second year in
+// full, e.g. "(Abt 1056/1060)", "(12 Mar 1647/1716)".  The stored date
+// again, or false for any other phrase.
+bool readDualYearPhrase(std::string_view value, PafDateBytes& bytes) {
+  while (!value.empty() && DateWords::isBlank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && DateWords::isBlank(value.back())) value.remove_suffix(1);
+  if (value.size() < 3 || value.front() != '(' || value.back() != ')') return false;
+  const DateWords date(value.substr(1, value.size() - 2));
+  if (date.phrase || date.tooMany || date.count == 0) return false;
+  size_t at = 0;
+  int qualifier = kQualifierNone;
+  for (int q : {kQualifierBefore, kQualifierAbout, kQualifierAfter}) {
+    if (date.words[0] == kPhraseQualifiers[q]) {
+      qualifier = q;
+      at = 1;
+    }
+  }
+  const size_t count = date.count - at;
+  if (count < 1 || count > 3) return false;
+  int day = 0;
+  int month = 0;
+  if (count >= 2) {
+    const std::string_view before = date.words[date.count - 2];
+    month = monthOf(before);
+    if (month == 0) {
+      // A stored day without a month is written so too.
+      if (count == 3) return false;
+      day = numberOf(before, 2);
+    } else if (count == 3) {
+      day = numberOf(date.words[at], 2);
+    }
+    if (day < 0 || day > 31 || (month == 0 && day == 0)) return false;
+  }
+  const std::string_view years = date.words[date.count - 1];
+  const size_t slash = years.find('/');
+  if (slash == std::string_view::npos) return false;
+  const int year = numberOf(years.substr(0, slash), 4);
+  const int second = numberOf(years.substr(slash + 1), 4);
+  if (year < 1 || year > kMaxYear || second <= year || second - year > kMaxDualOffset) {
+    return false;
+  }
+  bytes = packPafDate(year, month, day, qualifier, second - year);
+  return true;
+}
+
 }  // namespace
 
 ConvertedDate convertGedcomDate(std::string_view value) {
+  if (PafDateBytes bytes; readDualYearPhrase(value, bytes)) return {bytes, DateLoss::kNone};
   const DateWords date(value);
   const auto& words = date.words;
   const size_t wordCount = date.count;
@@ -163,18 +213,19 @@ ConvertedDate convertGedcomDate(std::string_view value) {
   const int year = numberOf(yearWord, 4);
   if (year == 0) return {{}, DateLoss::kYearRange};
   if (dual) {
-    // The later year in full ("1740/1741") or its last two digits
-    // ("1740/41"; "1699/00" is 1700).
-    const int second = numberOf(dualWord, 4);
-    if (second < 0 || (dualWord.size() != 2 && dualWord.size() != 4)) return {{}, DateLoss::kText};
-    int full = second;
-    if (dualWord.size() == 2) {
-      full = year - year % 100 + second;
-      if (full <= year) full += 100;
+    // A dual year is the next year, in full ("1699/1700") or by its last
+    // digits ("1740/41", "1699/00"): the year that began in March beside
+    // the one that began in January.  Any other second year ("1647/16",
+    // "1056/1060") says something else, such as a doubt between two years:
+    // the first year is kept, and the loss counted.
+    if (!allDigits(dualWord) || dualWord.size() > 4) return {{}, DateLoss::kText};
+    int modulus = 1;
+    for (size_t i = 0; i < dualWord.size(); ++i) modulus *= 10;
+    if ((year + 1) % modulus == numberOf(dualWord, 4)) {
+      dualOffset = 1;
+    } else {
+      keptLoss = DateLoss::kNotDualYear;
     }
-    dualOffset = full - year;
-    if (dualOffset < 1 || dualOffset > kMaxDualOffset) return {{}, DateLoss::kText};
-    if (full > kMaxYear + kMaxDualOffset) return {{}, DateLoss::kYearRange};
   }
   return {packPafDate(year, month, day, qualifier, dualOffset), keptLoss};
 }

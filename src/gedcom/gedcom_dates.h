@@ -7,7 +7,11 @@
 //   "ABT 1850", "EST", "CAL"   about
 //   "BEF ..." / "AFT ..."      before / after
 //   "INT 1850 (a phrase)"      the date, without the phrase
-//   "MAR 1740/41"              year 1740 with the dual year 1741
+//   "MAR 1740/41"              year 1740 with the dual year 1741 (only
+//                              the next year is a dual year: "1647/16"
+//                              keeps 1647 and says so)
+//   "(Abt 1056/1060)"          the export's own phrase for a stored dual
+//                              year further on than the next: as stored
 //   "@#DGREGORIAN@ ..."        the date; "@#DJULIAN@ ..." the date as
 //                              written, the calendar not held
 // Ranges and periods (BET .. AND .., FROM .. TO ..), phrases "(...)", other
@@ -26,12 +30,13 @@ namespace korvel::gedcom {
 using PafDateBytes = std::array<uint8_t, 4>;
 
 enum class DateLoss {
-  kNone,       // held as written (or no date at all)
-  kRange,      // BET .. AND .., FROM .. TO ..: not kept
-  kText,       // a phrase or words that are no date: not kept
-  kYearRange,  // a year above 4095, year 0 or B.C.: not kept
-  kCalendar,   // a Hebrew or French republican date: not kept
-  kJulian,     // a Julian date: kept as written, the calendar not held
+  kNone,         // held as written (or no date at all)
+  kRange,        // BET .. AND .., FROM .. TO ..: not kept
+  kText,         // a phrase or words that are no date: not kept
+  kYearRange,    // a year above 4095, year 0 or B.C.: not kept
+  kCalendar,     // a Hebrew or French republican date: not kept
+  kJulian,       // a Julian date: kept as written, the calendar not held
+  kNotDualYear,  // "1647/16": a second year that is not the next: the first kept
 };
 
 struct ConvertedDate {

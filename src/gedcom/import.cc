@@ -1,5 +1,8 @@
 #include "gedcom/import.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,29 +13,32 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "console/console.h"
-#include "run/program.h"
 #include "gedcom/charsets.h"
+#include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/lines.h"
 #include "gedcom/paf_image.h"
+#include "run/program.h"
 
 namespace korvel::gedcom {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr size_t kPlaceCommaLength = std::char_traits<char>::length(kPlaceComma);
+
 constexpr int kMaxIndividuals = 65535;
-// An MRIN is stored in ownMarriage and parentsMarriage as a signed 16-bit
-// number, and the index build cannot read a marriage whose number reads as
-// negative: MRINs stop at 32,767.
-constexpr int kMaxMarriages = 32767;
+// An MRIN is stored in ownMarriage and parentsMarriage as a 16-bit number,
+// which the readers take unsigned: MRINs reach 65,535, as RINs do.
+constexpr int kMaxMarriages = 65535;
 
 // What PAF 2 could not hold, in the order the summary lists it.
 enum Loss {
@@ -47,6 +53,7 @@ enum Loss {
   kDateYears,
   kDateCalendars,
   kJulianDates,
+  kNotDualYears,
   kFurtherMarriages,
   kNonBirthParents,
   kFurtherParents,
@@ -54,7 +61,6 @@ enum Loss {
   kFurtherSpouses,
   kMissingLinks,
   kOtherSex,
-  kSameFormPieces,
   kNumberPieces,
   kLossCount
 };
@@ -71,6 +77,7 @@ constexpr const char* kLossText[kLossCount] = {
     "dates with a year above 4095, year 0 or B.C. (no date kept)",
     "dates in the Hebrew or French calendar (no date kept)",
     "Julian dates (kept as written, the calendar not held)",
+    "dates whose second year is not the next year, such as 1647/16 (the first year kept)",
     "further marriages of a person (PAF 2 holds one own marriage; the marriage "
     "records are kept)",
     "non-birth parent links: adopted, foster, step, custom (not used)",
@@ -79,7 +86,6 @@ constexpr const char* kLossText[kLossCount] = {
     "further husbands or wives of a family (only the first kept)",
     "links to individuals or families that are not in the file (left empty)",
     "sex values other than M, F and U (stored as U)",
-    "pieces that differ from another only in capitals (stored once, as first met)",
     "pieces that begin with a number, such as \"2nd\" (kept; the charts show them "
     "empty)",
 };
@@ -223,6 +229,7 @@ class Importer {
   int individualCount() const { return individualCount_; }
   int marriageCount() const { return marriageCount_; }
   bool numbersKept() const { return keptRins_; }
+  std::vector<std::string> individualIds() const;
 
  private:
   void number();
@@ -231,7 +238,9 @@ class Importer {
   void readName(int node, PafIndividual& person);
   void readEvent(int node, PafDateBytes& date, int* place);
   void readPlace(std::string_view value, int* place);
-  int piece(std::string_view utf8);
+  // The link of a name piece, or of a place piece (`place`), from its text
+  // in the file.
+  int piece(std::string_view utf8, bool place = false);
   void countDate(DateLoss loss);
   void countUnusedDetails(int node, std::initializer_list<std::string_view> used);
 
@@ -249,6 +258,9 @@ class Importer {
   std::vector<PafMarriage> marriages_;
   // Families a person is husband or wife of, as the families name them.
   std::vector<std::vector<int>> spouseFamilies_;
+  // [mrin]: the RIN of the last person whose own families list it, so that
+  // a family is listed once per person without a search.
+  std::vector<int> listedBy_;
   // The family that lists a person as a child, with the node of that CHIL
   // line (for the relationship tags some programs put under it).
   std::unordered_map<int, std::pair<int, int>> childOf_;
@@ -256,6 +268,7 @@ class Importer {
   // Texts already turned into pieces; the views are into the file's text,
   // which outlives the import.
   std::unordered_map<std::string_view, int> pieceOfText_;
+  std::unordered_map<std::string_view, int> placePieceOfText_;
 
   long losses_[kLossCount] = {};
   std::map<std::string, long> unusedFacts_;
@@ -273,6 +286,7 @@ void Importer::run() {
   individuals_.resize(keptRins_ ? rinOf_.highest() : individualNodes_.size());
   marriages_.resize(keptMrins_ ? mrinOf_.highest() : familyNodes_.size());
   spouseFamilies_.resize(individuals_.size() + 1);
+  listedBy_.assign(marriages_.size() + 1, 0);
   for (int node : familyNodes_) readFamily(node, mrinOf_.find(r_.node(node).xref));
   for (int node : individualNodes_) readIndividual(node, rinOf_.find(r_.node(node).xref));
 }
@@ -288,8 +302,7 @@ void Importer::number() {
   }
   if (familyNodes_.size() > static_cast<size_t>(kMaxMarriages)) {
     throw GedcomError(0, "the file holds " + withThousands(static_cast<long>(familyNodes_.size())) +
-                             " families; a PAF 2 database that the charts can follow holds at "
-                             "most 32,767 marriages");
+                             " families; PAF 2 holds at most 65,535 marriages");
   }
   // Each id is entered under its own number (or -1 when it has none), and
   // whether every id had a number of its own is noted.
@@ -332,15 +345,33 @@ void Importer::number() {
   marriageCount_ = static_cast<int>(familyNodes_.size());
 }
 
-int Importer::piece(std::string_view utf8) {
+std::vector<std::string> Importer::individualIds() const {
+  std::vector<std::string> ids(individuals_.size());
+  for (int node : individualNodes_) {
+    const std::string_view id = r_.node(node).xref;
+    const int rin = rinOf_.find(id);
+    if (rin > 0 && static_cast<size_t>(rin) <= ids.size()) ids[rin - 1] = std::string(id);
+  }
+  return ids;
+}
+
+int Importer::piece(std::string_view utf8, bool place) {
   utf8 = trimmed(utf8);
   if (utf8.empty()) return 0;
-  if (auto found = pieceOfText_.find(utf8); found != pieceOfText_.end()) return found->second;
+  auto& known = place ? placePieceOfText_ : pieceOfText_;
+  if (auto found = known.find(utf8); found != known.end()) return found->second;
 
-  // "@@" is how GEDCOM writes one "@" in a value.
+  // "@@" is how GEDCOM writes one "@" in a value.  In a place piece the low
+  // quotation mark that the export writes for a comma within a piece is
+  // that comma again.
   std::string text;
   text.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size(); ++i) {
+    if (place && utf8.substr(i, kPlaceCommaLength) == kPlaceComma) {
+      text.push_back(',');
+      i += kPlaceCommaLength - 1;
+      continue;
+    }
     text.push_back(utf8[i]);
     if (utf8[i] == '@' && i + 1 < utf8.size() && utf8[i + 1] == '@') ++i;
   }
@@ -354,13 +385,12 @@ int Importer::piece(std::string_view utf8) {
   while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
   if (bytes.empty()) {
     // Control characters alone (which become blanks) are no text.
-    pieceOfText_.emplace(utf8, 0);
+    known.emplace(utf8, 0);
     return 0;
   }
 
   PieceStore::Added added = PieceStore::Added::kNew;
   const int link = pieces_.link(bytes, &added);
-  if (added == PieceStore::Added::kSameForm) ++losses_[kSameFormPieces];
   if (added == PieceStore::Added::kNew) {
     // The charts' piece reader empties a text that reads as a positive
     // number.
@@ -370,7 +400,7 @@ int Importer::piece(std::string_view utf8) {
       ++losses_[kNumberPieces];
     }
   }
-  pieceOfText_.emplace(utf8, link);
+  known.emplace(utf8, link);
   return link;
 }
 
@@ -393,6 +423,9 @@ void Importer::countDate(DateLoss loss) {
     case DateLoss::kJulian:
       ++losses_[kJulianDates];
       break;
+    case DateLoss::kNotDualYear:
+      ++losses_[kNotDualYears];
+      break;
   }
 }
 
@@ -408,7 +441,7 @@ void Importer::readPlace(std::string_view value, int* place) {
   bool anyAfterThird = false;
   for (size_t i = 3; i < parts.size(); ++i) anyAfterThird |= !parts[i].empty();
   if (anyAfterThird) ++losses_[kPlacePieces];
-  for (size_t i = 0; i < 3 && i < parts.size(); ++i) place[i] = piece(parts[i]);
+  for (size_t i = 0; i < 3 && i < parts.size(); ++i) place[i] = piece(parts[i], true);
 }
 
 void Importer::countUnusedDetails(int node, std::initializer_list<std::string_view> used) {
@@ -446,9 +479,8 @@ void Importer::readFamily(int node, int mrin) {
   };
   marriage.husbandRin = spouse("HUSB");
   marriage.wifeRin = spouse("WIFE");
-  if (const int event = r_.child(node, "MARR"); event >= 0) {
-    readEvent(event, marriage.marriageDate, marriage.marriagePlace);
-  }
+  const int firstMarriage = r_.child(node, "MARR");
+  if (firstMarriage >= 0) readEvent(firstMarriage, marriage.marriageDate, marriage.marriagePlace);
   for (int c = r_.node(node).firstChild; c >= 0; c = r_.node(c).nextSibling) {
     const Node& line = r_.node(c);
     if (line.tag == "CHIL") {
@@ -461,33 +493,76 @@ void Importer::readFamily(int node, int mrin) {
       continue;
     }
     if (line.tag == "HUSB" || line.tag == "WIFE") continue;
-    if (line.tag == "MARR" && c == r_.child(node, "MARR")) continue;
+    if (c == firstMarriage) continue;
     ++unusedFacts_["FAM " + std::string(line.tag)];
   }
 }
 
+// The NAME value with the export's fraction slashes as "/".
+std::string withSlashes(std::string_view value) {
+  std::string out;
+  const std::string_view slash = kNameSlash;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value.substr(i, slash.size()) == slash) {
+      out.push_back('/');
+      i += slash.size() - 1;
+    } else {
+      out.push_back(value[i]);
+    }
+  }
+  return out;
+}
+
 void Importer::readName(int node, PafIndividual& person) {
   const std::string_view value = trimmed(r_.node(node).value);
+  const int givn = r_.child(node, "GIVN");
+  const int surn = r_.child(node, "SURN");
+  const std::string_view givenLine = givn >= 0 ? trimmed(r_.node(givn).value) : std::string_view{};
+  const std::string_view surnameLine =
+      surn >= 0 ? trimmed(r_.node(surn).value) : std::string_view{};
   std::string_view given;
   std::string_view surname;
   std::string_view after;
+  // A NAME value that is its GIVN and SURN lines written out is read from
+  // those lines: their pieces may hold a "/", which the value cannot show
+  // (GRAMPS writes "Anne/Marie /Brown/", the export "Anne⁄Marie /Brown/").
+  const bool writtenOut =
+      (givn >= 0 || surn >= 0) &&
+      withSlashes(value) == (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" +
+                                std::string(surnameLine) + "/";
   const size_t open = value.find('/');
-  if (open == std::string_view::npos) {
+  if (writtenOut) {
+    given = givenLine;
+    surname = surnameLine;
+  } else if (open == std::string_view::npos) {
     given = value;
-    const int givn = r_.child(node, "GIVN");
-    const int surn = r_.child(node, "SURN");
     if (surn >= 0) {
-      surname = r_.node(surn).value;
-      given = givn >= 0 ? r_.node(givn).value : std::string_view{};
-    } else if (value.empty() && givn >= 0) {
-      given = r_.node(givn).value;
+      surname = surnameLine;
+      if (givn >= 0) {
+        given = givenLine;
+      } else if (given.size() > surname.size() && given.ends_with(surname) &&
+                 given[given.size() - surname.size() - 1] == ' ') {
+        // "John Smith" beside SURN Smith: the surname is not a given name.
+        given = trimmed(given.substr(0, given.size() - surname.size()));
+      } else if (given == surname) {
+        given = {};
+      }
     }
   } else {
-    given = value.substr(0, open);
+    given = trimmed(value.substr(0, open));
     const size_t close = value.find('/', open + 1);
     surname = value.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
     if (close != std::string_view::npos) after = trimmed(value.substr(close + 1));
+    // Written surname first ("/Kovács/ János", as Hungarian, Chinese and
+    // other names go): what follows the surname is the given names.
+    if (given.empty() && !after.empty()) {
+      given = after;
+      after = {};
+    }
   }
+  // The lines say what the value leaves out.
+  if (wordsOf(given).empty() && givn >= 0) given = givenLine;
+  if (trimmed(surname).empty() && surn >= 0) surname = surnameLine;
   const std::vector<std::string_view> givenNames = wordsOf(given);
   if (!givenNames.empty()) person.givenPiece1 = piece(givenNames[0]);
   if (givenNames.size() > 1) person.givenPiece2 = piece(givenNames[1]);
@@ -543,7 +618,8 @@ void Importer::readIndividual(int node, int rin) {
         ++losses_[kMissingLinks];
         continue;
       }
-      if (std::find(ownFamilies.begin(), ownFamilies.end(), mrin) == ownFamilies.end()) {
+      if (listedBy_[mrin] != rin) {
+        listedBy_[mrin] = rin;
         ownFamilies.push_back(mrin);
       }
     } else if (line.tag == "FAMC") {
@@ -603,7 +679,8 @@ void Importer::readIndividual(int node, int rin) {
   // Families that name the person as a spouse without the person naming
   // them come after the person's own FAMS lines.
   for (int mrin : spouseFamilies_[rin]) {
-    if (std::find(ownFamilies.begin(), ownFamilies.end(), mrin) == ownFamilies.end()) {
+    if (listedBy_[mrin] != rin) {
+      listedBy_[mrin] = rin;
       ownFamilies.push_back(mrin);
     }
   }
@@ -680,29 +757,230 @@ std::vector<fs::path> matchingFiles(const fs::path& dir, std::string_view name) 
   return found;
 }
 
+constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileName, kNamesFileName};
+
+// A failure of the replacement: what went wrong, with the system's cause.
+struct ReplaceError {
+  std::string what;
+};
+
+std::string systemCause(int error) { return std::strerror(error); }
+
+// Writes a whole file and forces it to the disk.  A write beyond the
+// process's file size limit fails with EFBIG, as SIGXFSZ is ignored.
 void writeWhole(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw GedcomError(0, "cannot write " + path.string() + ": " + std::strerror(errno));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw ReplaceError{"cannot create " + path.string() + ": " + systemCause(errno)};
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      throw ReplaceError{"cannot write " + path.string() + ": " + systemCause(error)};
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int error = errno;
+    ::close(fd);
+    throw ReplaceError{"cannot write " + path.string() + ": " + systemCause(error)};
+  }
+  if (::close(fd) != 0) {
+    throw ReplaceError{"cannot write " + path.string() + ": " + systemCause(errno)};
+  }
 }
 
-constexpr const char* kDatabaseFiles[] = {kIndividualsFileName, kMarriagesFileName, kNamesFileName};
+void syncDirectory(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// SIGXFSZ ignored while the files are written, so that a write beyond
+// `ulimit -f` is a failure that the import reports and undoes, rather than
+// the end of the process with its temporary files left behind.
+class IgnoredFileSizeSignal {
+ public:
+  IgnoredFileSizeSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~IgnoredFileSizeSignal() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+  IgnoredFileSizeSignal(const IgnoredFileSizeSignal&) = delete;
+  IgnoredFileSizeSignal& operator=(const IgnoredFileSizeSignal&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Ctrl-C, a hang-up or a kill(1) held back while the database is being
+// replaced: the signal takes effect once the directory is whole again (the
+// new database in place, or the old one put back), never between the
+// renames, where it would leave no database at all.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// The replacement of a database directory's files, whole or not at all.
+// The new files are written beside the old ones under passing names; then
+// the old files (the three of the database in any spelling, and an
+// ancestor index, which belongs to them) are moved aside under passing
+// names, the new ones renamed in, and only then the old ones removed.  A
+// failure at any step undoes the steps before it.  `onDisk()` says what the
+// directory holds afterwards, in every case.
+class Replacement {
+ public:
+  Replacement(fs::path dir, const ImportOptions& options)
+      : dir_(std::move(dir)), options_(options), suffix_("-" + std::to_string(::getpid())) {}
+
+  // True when there was a database (any of its three files) to replace.
+  bool hadDatabase() const { return hadDatabase_; }
+  bool indexRemoved() const { return indexRemoved_; }
+  // True when old files could not be removed at the end.
+  bool leftBehind() const { return !left_.empty(); }
+
+  void run(const std::string* const files[3]) {
+    std::error_code error;
+    if (!fs::is_directory(dir_, error)) {
+      if (!fs::create_directory(dir_, error)) {
+        throw ReplaceError{"cannot make the directory " + dir_.string() + ": " + error.message()};
+      }
+      madeDirectory_ = true;
+    }
+    for (const char* name : kDatabaseFiles) {
+      for (const fs::path& old : matchingFiles(dir_, name)) {
+        old_.push_back(old);
+        hadDatabase_ = true;
+      }
+    }
+    for (const fs::path& index : matchingFiles(dir_, kIndexFileName)) old_.push_back(index);
+
+    for (int i = 0; i < 3; ++i) {
+      new_.push_back(dir_ / (std::string(kDatabaseFiles[i]) + ".import" + suffix_));
+      writeWhole(new_.back(), *files[i]);
+      written_ = i + 1;
+    }
+    for (const fs::path& old : old_) {
+      aside_.push_back(old.string() + ".replaced" + suffix_);
+      rename(old, aside_.back());
+      moved_ = static_cast<int>(aside_.size());
+    }
+    for (int i = 0; i < 3; ++i) {
+      rename(new_[i], dir_ / kDatabaseFiles[i]);
+      renamedIn_ = i + 1;
+    }
+    syncDirectory(dir_);
+    // The new database is in place: what was moved aside goes.
+    for (size_t i = 0; i < aside_.size(); ++i) {
+      if (fs::remove(aside_[i], error)) {
+        if (lowerAscii(old_[i].filename().string()) == kIndexFileName) indexRemoved_ = true;
+      } else {
+        left_.push_back(aside_[i]);
+      }
+    }
+    done_ = true;
+  }
+
+  // Puts the directory back as it was, as far as it can.
+  void undo() {
+    std::error_code error;
+    for (int i = renamedIn_ - 1; i >= 0; --i) {
+      if (!fs::remove(dir_ / kDatabaseFiles[i], error) || error) {
+        stuck_.push_back((dir_ / kDatabaseFiles[i]).string() + " (the new file)");
+      }
+    }
+    for (int i = renamedIn_; i < written_; ++i) fs::remove(new_[i], error);
+    if (written_ < 3 && written_ < static_cast<int>(new_.size())) fs::remove(new_[written_], error);
+    for (int i = moved_ - 1; i >= 0; --i) {
+      if (options_.rename(aside_[i].c_str(), old_[i].c_str()) != 0) {
+        stuck_.push_back(old_[i].string() + " (kept as " + aside_[i].string() + ")");
+      }
+    }
+    if (madeDirectory_) fs::remove(dir_, error);  // only when empty
+  }
+
+  // What the directory holds, for the last line of the messages.
+  std::string onDisk() const {
+    if (done_) {
+      std::string text = dir_.string() + " holds the new database";
+      if (hadDatabase_) text += ", in place of the one that was there";
+      for (const fs::path& left : left_) {
+        text += "; the old file " + left.string() + " could not be removed";
+      }
+      return text;
+    }
+    if (!stuck_.empty()) {
+      std::string text = dir_.string() + " could not be put back as it was:";
+      for (const std::string& s : stuck_) text += " " + s + ";";
+      text.back() = '.';
+      return text;
+    }
+    return hadDatabase_ ? dir_.string() + " holds the database that was there, unchanged"
+                        : dir_.string() + " holds no database";
+  }
+
+ private:
+  void rename(const fs::path& from, const fs::path& to) {
+    if (options_.rename(from.c_str(), to.c_str()) != 0) {
+      throw ReplaceError{"cannot rename " + from.string() + " to " + to.string() + ": " +
+                         systemCause(errno)};
+    }
+  }
+
+  fs::path dir_;
+  const ImportOptions& options_;
+  std::string suffix_;
+  bool madeDirectory_ = false;
+  bool hadDatabase_ = false;
+  bool indexRemoved_ = false;
+  bool done_ = false;
+  std::vector<fs::path> old_;    // the files of the old database and its index
+  std::vector<fs::path> aside_;  // where each of them is moved
+  std::vector<fs::path> new_;    // the new files under their passing names
+  int written_ = 0;              // new files written
+  int moved_ = 0;                // old files moved aside
+  int renamedIn_ = 0;            // new files renamed into place
+  std::vector<fs::path> left_;   // old files that could not be removed at the end
+  std::vector<std::string> stuck_;
+};
 
 }  // namespace
 
 ImportedDatabase importGedcom(std::string bytes) {
-  const DecodedFile decoded = decodeGedcomFile(std::move(bytes));
-  const GedcomRecords records = readGedcomRecords(decoded.utf8);
-  Importer importer(records);
-  importer.run();
   ImportedDatabase out;
+  auto decoded = std::make_unique<DecodedFile>(decodeGedcomFile(std::move(bytes)));
+  auto records = std::make_unique<GedcomRecords>(readGedcomRecords(decoded->utf8));
+  Importer importer(*records);
+  importer.run();
+  out.charset = charsetName(decoded->charset);
+  if (!decoded->reason.empty()) out.charset += ": " + decoded->reason;
+  out.individualIds = importer.individualIds();
+  // The file's text and lines are read: their memory goes before the
+  // files are laid out (the importer reads nothing of them from here on).
+  records.reset();
+  decoded.reset();
   out.individuals = importer.individualsFile();
   out.marriages = importer.marriagesFile();
   out.names = importer.namesFile();
   out.individualCount = importer.individualCount();
   out.marriageCount = importer.marriageCount();
-  out.charset = charsetName(decoded.charset);
   out.numbersKept = importer.numbersKept();
   std::ostringstream summary;
   importer.writeSummary(summary);
@@ -713,73 +991,66 @@ ImportedDatabase importGedcom(std::string bytes) {
 int runImport(const ImportOptions& options, std::ostream& messages) {
   const fs::path dir(options.dataDir.empty() ? "." : options.dataDir);
   const std::string source = options.gedcomFile == "-" ? "standard input" : options.gedcomFile;
-  std::vector<fs::path> temporaries;
-  auto removeTemporaries = [&] {
-    std::error_code ignored;
-    for (const fs::path& path : temporaries) fs::remove(path, ignored);
-  };
-  try {
-    std::error_code error;
-    if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
-      messages << "korvel: " << options.dataDir << " is not a directory; nothing was written\n";
-      return 1;
-    }
-    bool existing = false;
-    if (fs::is_directory(dir, error)) {
-      for (const char* name : kDatabaseFiles) existing |= !matchingFiles(dir, name).empty();
-    }
-    if (existing && !options.force) {
-      messages << "korvel: " << options.dataDir
-               << " already holds a PAF database; nothing was written (--force replaces it)\n";
-      return 1;
-    }
-
-    ImportedDatabase imported = importGedcom(readInput(options.gedcomFile));
-    const std::string* files[3] = {&imported.individuals, &imported.marriages, &imported.names};
-
-    // The new files are written beside the old ones under passing names and
-    // renamed into place only when all three are written.
-    if (!fs::is_directory(dir, error) && !fs::create_directory(dir, error)) {
-      throw GedcomError(0, "cannot make the directory " + options.dataDir + ": " + error.message());
-    }
-    const std::string suffix = ".import-" + std::to_string(::getpid());
-    for (int i = 0; i < 3; ++i) {
-      temporaries.push_back(dir / (std::string(kDatabaseFiles[i]) + suffix));
-      writeWhole(temporaries.back(), *files[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-      const fs::path target = dir / kDatabaseFiles[i];
-      // Another spelling of the name ("INDIV2.DAT") would stand beside the
-      // new file, and the program finds files ignoring case.
-      for (const fs::path& old : matchingFiles(dir, kDatabaseFiles[i])) {
-        if (old.filename() != target.filename()) fs::remove(old, error);
-      }
-      fs::rename(temporaries[i], target);
-    }
-    temporaries.clear();
-    // An ancestor index belongs to the database it was built from, and the
-    // charts would offer to use it again.
-    bool indexRemoved = false;
-    for (const fs::path& index : matchingFiles(dir, kIndexFileName)) {
-      indexRemoved |= fs::remove(index, error);
-    }
-
-    messages << "korvel: imported " << withThousands(imported.individualCount)
-             << " individuals and " << withThousands(imported.marriageCount) << " marriages from "
-             << source << " (" << imported.charset << ") into " << options.dataDir << "\n";
-    messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
-                                      : "RINs and MRINs are given in the order of the file.\n");
-    if (indexRemoved) messages << "The ancestor index KORVEL.IDX that was there was removed.\n";
-    messages << imported.summary;
-    return 0;
-  } catch (const GedcomError& e) {
-    removeTemporaries();
-    messages << "korvel: " << source << ": " << e.what() << "; nothing was written\n";
-  } catch (const std::exception& e) {
-    removeTemporaries();
-    messages << "korvel: " << source << ": " << e.what() << "; nothing was written\n";
+  std::error_code error;
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    messages << "korvel: " << options.dataDir
+             << " is not a directory; nothing was written, and it is left as it was\n";
+    return 1;
   }
-  return 1;
+  bool existing = false;
+  if (fs::is_directory(dir, error)) {
+    for (const char* name : kDatabaseFiles) existing |= !matchingFiles(dir, name).empty();
+  }
+  if (existing && !options.force) {
+    messages << "korvel: " << options.dataDir
+             << " already holds a PAF database; nothing was written, and it is left as it was "
+                "(--force replaces it)\n";
+    return 1;
+  }
+  const std::string unchanged = existing ? "the database in " + options.dataDir + " is unchanged"
+                                         : options.dataDir + " holds no database";
+
+  ImportedDatabase imported;
+  try {
+    imported = importGedcom(readInput(options.gedcomFile));
+  } catch (const std::exception& e) {
+    messages << "korvel: " << source << ": " << e.what() << "; nothing was written, and "
+             << unchanged << "\n";
+    return 1;
+  }
+
+  const std::string* files[3] = {&imported.individuals, &imported.marriages, &imported.names};
+  const IgnoredFileSizeSignal ignored;
+  Replacement replacement(dir, options);
+  std::string failure;
+  {
+    const HeldSignals held;
+    try {
+      replacement.run(files);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (const ReplaceError& e) {
+      failure = e.what;
+    }
+    if (!failure.empty()) replacement.undo();
+  }
+  if (!failure.empty()) {
+    messages << "korvel: " << failure << "; nothing was imported: " << replacement.onDisk() << "\n";
+    return 1;
+  }
+
+  messages << "korvel: imported " << withThousands(imported.individualCount) << " individuals and "
+           << withThousands(imported.marriageCount) << " marriages from " << source << " ("
+           << imported.charset << ") into " << options.dataDir << "\n";
+  messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
+                                    : "RINs and MRINs are given in the order of the file.\n");
+  if (replacement.hadDatabase() || replacement.leftBehind())
+    messages << replacement.onDisk() << ".\n";
+  if (replacement.indexRemoved()) {
+    messages << "The ancestor index KORVEL.IDX that was there was removed.\n";
+  }
+  messages << imported.summary;
+  return 0;
 }
 
 }  // namespace korvel::gedcom

@@ -1,9 +1,12 @@
 // `korvel import FILE DATADIR`: a new PAF 2 database from a GEDCOM file.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::gedcom {
 
@@ -11,6 +14,8 @@ struct ImportOptions {
   std::string gedcomFile;  // the GEDCOM file to read ("-" for standard input)
   std::string dataDir;     // where INDIV2.DAT, MARR2.DAT and NAME2.DAT are written
   bool force = false;      // replace a database that is already there
+  // How files are renamed (rename(2)); a test puts a failing one here.
+  std::function<int(const char* from, const char* to)> rename = ::rename;
 };
 
 // A GEDCOM file made into the three PAF 2 files, in memory.
@@ -22,7 +27,10 @@ struct ImportedDatabase {
   int marriageCount = 0;
   std::string charset;       // the character set the file was read in
   bool numbersKept = false;  // RINs and MRINs are the numbers of the ids
-  std::string summary;       // what PAF 2 could not hold, one line each
+  // The id of each RIN's individual, without the "@"s: [rin - 1] ("I0044");
+  // empty for a RIN that no individual of the file was given.
+  std::vector<std::string> individualIds;
+  std::string summary;  // what PAF 2 could not hold, one line each
 };
 
 // The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),

@@ -1,5 +1,6 @@
 #include "gedcom/lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gedcom/gedcom_error.h"
@@ -19,17 +20,22 @@ bool isTagCharacter(char c) {
 
 }  // namespace
 
+size_t LineReader::find(char c) const {
+  const void* at = std::memchr(text_.data() + position_, c, text_.size() - position_);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+}
+
 bool LineReader::next(GedcomLine& line) {
   for (;;) {
     if (position_ >= text_.size()) return false;
-    // The line ends at the first CR or LF (both found with memchr, which
-    // is far quicker than a loop over the characters).
-    const char* begin = text_.data() + position_;
-    const size_t left = text_.size() - position_;
-    const void* lf = std::memchr(begin, '\n', left);
-    const size_t lineLength = lf ? static_cast<const char*>(lf) - begin : left;
-    const void* cr = std::memchr(begin, '\r', lineLength);
-    const size_t end = position_ + (cr ? static_cast<const char*>(cr) - begin : lineLength);
+    // The line ends at the first CR or LF.  Both are found with memchr,
+    // which is far quicker than a loop over the characters, and each one
+    // found is kept until the reader passes it: a file with only CR line
+    // ends (or only LF) is then still read in one pass, not one pass over
+    // the rest of the file per line.
+    if (nextLf_ == kNotLooked || nextLf_ < position_) nextLf_ = find('\n');
+    if (nextCr_ == kNotLooked || nextCr_ < position_) nextCr_ = find('\r');
+    const size_t end = std::min(nextLf_, nextCr_);
     std::string_view text = text_.substr(position_, end - position_);
     position_ = end;
     if (position_ < text_.size()) {
@@ -89,22 +95,72 @@ bool LineReader::next(GedcomLine& line) {
   }
 }
 
+static_assert(sizeof(GedcomRecords::Stored) == 32, "a kept line takes 32 bytes");
+
+Node GedcomRecords::node(int n) const {
+  const Stored& s = nodes_[n];
+  Node out;
+  out.tag = tagOf(s);
+  out.xref = text_.substr(s.xrefAt, s.xrefLength);
+  out.value = s.valueLength == 0 ? std::string_view{}
+                                 : text_.substr(s.tagAt + s.tagLength + 1, s.valueLength);
+  out.line = s.line;
+  out.firstChild = s.firstChild;
+  out.nextSibling = s.nextSibling;
+  if (s.lastContinuation >= 0) {
+    auto [at, added] = joined_.try_emplace(n);
+    if (added) {
+      std::vector<int> order;
+      for (int c = s.lastContinuation; c >= 0; c = continuations_[c].previous) order.push_back(c);
+      std::string& value = at->second;
+      value.assign(out.value);
+      for (auto c = order.rbegin(); c != order.rend(); ++c) {
+        if (continuations_[*c].lineBreak) value.push_back('\n');
+        value.append(text_.substr(continuations_[*c].at, continuations_[*c].length));
+      }
+    }
+    out.value = at->second;
+  }
+  return out;
+}
+
 int GedcomRecords::child(int n, std::string_view tag) const {
   for (int c = nodes_[n].firstChild; c >= 0; c = nodes_[c].nextSibling) {
-    if (nodes_[c].tag == tag) return c;
+    if (tagOf(nodes_[c]) == tag) return c;
   }
   return -1;
 }
 
 int GedcomRecords::nextSame(int n) const {
+  const std::string_view tag = tagOf(nodes_[n]);
   for (int c = nodes_[n].nextSibling; c >= 0; c = nodes_[c].nextSibling) {
-    if (nodes_[c].tag == nodes_[n].tag) return c;
+    if (tagOf(nodes_[c]) == tag) return c;
   }
   return -1;
 }
 
 GedcomRecords readGedcomRecords(std::string_view text) {
   GedcomRecords out;
+  if (text.size() >= (uint64_t{1} << 32)) {
+    throw GedcomError(0, "the file is 4 GB or larger, more than any family tree holds");
+  }
+  out.text_ = text;
+  auto at = [&](std::string_view part) {
+    return part.empty() ? 0u : static_cast<uint32_t>(part.data() - text.data());
+  };
+  auto stored = [&](const GedcomLine& line) {
+    if (line.tag.size() > 0xFFFF || line.xref.size() > 0xFFFF) {
+      throw GedcomError(line.number, "a tag or id of more than 65,535 characters");
+    }
+    GedcomRecords::Stored s;
+    s.tagAt = at(line.tag);
+    s.tagLength = static_cast<uint16_t>(line.tag.size());
+    s.xrefAt = at(line.xref);
+    s.xrefLength = static_cast<uint16_t>(line.xref.size());
+    s.valueLength = static_cast<uint32_t>(line.value.size());
+    s.line = line.number;
+    return s;
+  };
   // One node at most per line: counting the line ends first spares the
   // copies of a growing vector.
   size_t lines = 1;
@@ -147,7 +203,7 @@ GedcomRecords readGedcomRecords(std::string_view text) {
       }
       if (line.tag == "HEAD" || line.tag == "INDI" || line.tag == "FAM") {
         const int n = static_cast<int>(out.nodes_.size());
-        out.nodes_.push_back(Node{line.tag, line.xref, line.value, line.number});
+        out.nodes_.push_back(stored(line));
         out.records_.push_back(n);
         open.push_back(n);
       } else {
@@ -164,18 +220,18 @@ GedcomRecords readGedcomRecords(std::string_view text) {
       continue;
     }
     if (line.tag == "CONC" || line.tag == "CONT") {
-      Node& continued = out.nodes_[parent];
-      std::string joined(continued.value);
-      if (line.tag == "CONT") joined.push_back('\n');
-      joined += line.value;
-      out.joinedValues_.push_back(std::move(joined));
-      continued.value = out.joinedValues_.back();
+      // Noted, to be joined when the value is asked for.
+      GedcomRecords::Stored& continued = out.nodes_[parent];
+      const int c = static_cast<int>(out.continuations_.size());
+      out.continuations_.push_back({at(line.value), static_cast<uint32_t>(line.value.size()),
+                                    continued.lastContinuation, line.tag == "CONT"});
+      continued.lastContinuation = c;
       open.push_back(-1);  // nothing belongs below a continuation
       lastChild.push_back(-1);
       continue;
     }
     const int n = static_cast<int>(out.nodes_.size());
-    out.nodes_.push_back(Node{line.tag, line.xref, line.value, line.number});
+    out.nodes_.push_back(stored(line));
     int& last = lastChild[line.level - 1];
     if (last < 0) {
       out.nodes_[parent].firstChild = n;

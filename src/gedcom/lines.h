@@ -16,10 +16,11 @@
 // counted by its tag.  Reading stops at "0 TRLR".
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel::gedcom {
@@ -42,11 +43,20 @@ class LineReader {
   bool next(GedcomLine& line);
 
  private:
+  // The position of the first `c` from the reader's position on, or the
+  // text's size.
+  size_t find(char c) const;
   std::string_view text_;
   size_t position_ = 0;
   int lineNumber_ = 0;
+  // The next LF and CR at or after the position, as last found (the text's
+  // size when there is none).
+  static constexpr size_t kNotLooked = static_cast<size_t>(-1);
+  size_t nextLf_ = kNotLooked;
+  size_t nextCr_ = kNotLooked;
 };
 
+// One line of a kept record, as the import reads it.
 struct Node {
   std::string_view tag;
   std::string_view xref;
@@ -56,11 +66,15 @@ struct Node {
   int nextSibling = -1;
 };
 
+// The kept lines of a file.  The lines are held as positions in the file's
+// text (which must outlive them), and a value continued by CONC or CONT
+// lines is joined only when it is asked for: a file of long notes, which
+// the import passes over, costs little more than its text.
 class GedcomRecords {
  public:
   // The kept records (HEAD, INDI, FAM) in file order, as node numbers.
   const std::vector<int>& records() const { return records_; }
-  const Node& node(int n) const { return nodes_[n]; }
+  Node node(int n) const;
   // The first child of `n` with `tag`, or -1.
   int child(int n, std::string_view tag) const;
   // The next sibling after `n` with the same tag, or -1.
@@ -70,19 +84,46 @@ class GedcomRecords {
   // Level-0 records passed over, by tag.
   const std::map<std::string, int>& passedOver() const { return passedOver_; }
 
+  // How a line is kept: 32 bytes.  The value begins one character after the tag.
+  struct Stored {
+    uint32_t tagAt = 0;
+    uint32_t xrefAt = 0;
+    uint32_t valueLength = 0;
+    int32_t line = 0;
+    int32_t firstChild = -1;
+    int32_t nextSibling = -1;
+    int32_t lastContinuation = -1;  // the continuations run back from it
+    uint16_t tagLength = 0;
+    uint16_t xrefLength = 0;
+  };
+  // A CONC or CONT line: its value, and the one before it of the same node.
+  struct Continuation {
+    uint32_t at = 0;
+    uint32_t length = 0;
+    int32_t previous = -1;
+    bool lineBreak = false;  // CONT: a line break before the value
+  };
+
  private:
   friend GedcomRecords readGedcomRecords(std::string_view text);
-  std::vector<Node> nodes_;
+  std::string_view tagOf(const Stored& s) const { return text_.substr(s.tagAt, s.tagLength); }
+  std::string_view text_;
+  std::vector<Stored> nodes_;
+  std::vector<Continuation> continuations_;
   std::vector<int> records_;
-  std::deque<std::string> joinedValues_;  // values made of CONC/CONT lines
+  // Joined values, made on first request (node-based, so the strings stay
+  // where they are while others are added).
+  mutable std::unordered_map<int, std::string> joined_;
   std::map<std::string, int> passedOver_;
   int lineCount_ = 0;
 };
 
 // Reads a whole decoded file.  Throws GedcomError naming the line when the
 // file does not begin with "0 HEAD", when a line's level is more than one
-// above the line before it, when CONC or CONT stand at level 0, and when the
-// file ends without "0 TRLR" (it has been cut short).
+// above the line before it, when CONC or CONT stand at level 0, when the
+// file ends without "0 TRLR" (it has been cut short), and for a text of
+// 4 GB or more or a tag or id of more than 65,535 characters, which no
+// genealogy file holds.
 GedcomRecords readGedcomRecords(std::string_view text);
 
 }  // namespace korvel::gedcom

@@ -41,12 +41,6 @@ std::string padded(std::string_view text) {
   return bytes;
 }
 
-// The form under which two texts are one piece: what a typed name is
-// matched by, whatever the case of its letters (accented ones included).
-std::string sameNameForm(std::string_view text) {
-  return foldToUpper(capitalsOf(trimPieceText(padded(text))));
-}
-
 // The form by which the name tree is ordered and walked.
 std::string orderForm(std::string_view text) { return treeOrderForm(padded(text)); }
 
@@ -54,27 +48,19 @@ std::string orderForm(std::string_view text) { return treeOrderForm(padded(text)
 
 int PieceStore::link(std::string_view text, Added* added) {
   if (text.empty()) return 0;
-  const std::string key(text);
+  std::string key(text);
   if (auto found = byText_.find(key); found != byText_.end()) {
     if (added) *added = Added::kExisting;
     return found->second;
   }
-  std::string form = sameNameForm(text);
-  if (auto found = byForm_.find(form); found != byForm_.end()) {
-    byText_.emplace(key, found->second);
-    if (added) *added = Added::kSameForm;
-    return found->second;
-  }
   if (size() >= kMaxPieces) {
     throw GedcomError(0,
-                      "more than 32,766 different name and place pieces: "
+                      "more than 65,534 different name and place pieces: "
                       "PAF 2's piece links reach no further");
   }
   const int link = size() + 2;
-  texts_.push_back(key);
-  forms_.push_back(form);
   byText_.emplace(key, link);
-  byForm_.emplace(std::move(form), link);
+  texts_.push_back(std::move(key));
   if (added) *added = Added::kNew;
   return link;
 }
@@ -133,9 +119,9 @@ std::string layOutNames(const PieceStore& pieces) {
   }
 
   // The pieces' links in the order of the tree's forms (unsigned codes,
-  // shorter first, as std::string compares).  Pieces whose order forms are
-  // equal ("Ren" and "René") may stand on either side of each other; the
-  // name search walks both branches past an equal form that is not the name.
+  // shorter first, as std::string compares).  Pieces whose forms are equal
+  // ("Paris" and "PARIS", "Ren" and "René") stand side by side, in order of
+  // first use; the name search reads every piece, wherever it stands.
   std::vector<std::string> forms(count);
   for (int i = 0; i < count; ++i) forms[i] = orderForm(pieces.text(i + 2));
   std::vector<int> order(count);

@@ -14,13 +14,17 @@
 //               from record 3 on (links 2, 3, ...) every distinct piece once,
 //               in order of first use.
 //
-// The name tree is built balanced over the comparison form of each piece
-// (its 17 stored bytes trimmed and folded to capitals, as the search reads
-// them): at the root a key is compared with "NAME", so the forms up to and
-// including "NAME" make the left subtree and the others the right one; each
-// subtree is rooted at the middle of its sorted forms.  Two texts with the
-// same form could not both be found, so a text whose form is already stored
-// ("SMITH" after "Smith") shares that piece.
+// The name tree is built balanced over the tree form of each piece (its 17
+// stored bytes with trailing filler and accented letters left out, folded to
+// capitals: the order of a PAF tree): at the root a key is compared with
+// "NAME", so the forms up to and including "NAME" make the left subtree and
+// the others the right one; each subtree is rooted at the middle of its
+// sorted forms.  Every distinct text is a piece of its own, as PAF keeps
+// them: "Smith" and "SMITH" are two pieces, and the name search finds both.
+//
+// Links are 16-bit numbers, read unsigned: link 0 is the header, link 1 the
+// root, and links 2 to 65535 the pieces, so a database holds at most 65,534
+// of them.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,8 @@
 namespace korvel::gedcom {
 
 constexpr int kPieceTextLength = 17;
-// Links are 16-bit signed: links 2 to 32767 are left for pieces.
-constexpr int kMaxPieces = 32766;
+// Links 2 to 65535 are left for pieces (link 0 is the header, 1 the root).
+constexpr int kMaxPieces = 65534;
 
 struct PafIndividual {
   int surnamePiece = 0;
@@ -60,21 +64,18 @@ struct PafMarriage {
 // The pieces of NAME2.DAT.
 class PieceStore {
  public:
-  enum class Added { kNew, kExisting, kSameForm };
+  enum class Added { kNew, kExisting };
 
   // The link of a piece text (code page 437, 1 to 17 bytes), storing it on
-  // first use; `added` says whether it was new, stored before, or stored
-  // before in another spelling of the same form.  The empty text is link 0.
-  // Throws GedcomError when a piece would be the 32,767th.
+  // first use; `added` says whether it was new or stored before.  The empty
+  // text is link 0.  Throws GedcomError when a piece would be the 65,535th.
   int link(std::string_view text, Added* added = nullptr);
   int size() const { return static_cast<int>(texts_.size()); }
   const std::string& text(int link) const { return texts_[link - 2]; }
 
  private:
   std::vector<std::string> texts_;  // [0] is link 2
-  std::vector<std::string> forms_;
   std::unordered_map<std::string, int> byText_;
-  std::unordered_map<std::string, int> byForm_;
   friend std::string layOutNames(const PieceStore& pieces);
 };
 

@@ -29,10 +29,14 @@ constexpr int kSearchingColumn = 30;
 constexpr int kClearWidth = 40;
 
 // The piece text as stored (trimmed, no numeric test), or empty for a link
-// that designates no piece record.
-std::string candidatePiece(Program& p, int16_t link) {
+// that designates no piece record: the header, or a record wholly past the
+// end of the file (a damaged link, which would read as zeros).
+std::string candidatePiece(Program& p, uint16_t link) {
   const int record = link + 1;
   if (record < kFirstPieceRecord) return {};
+  if (static_cast<int64_t>(link) * kNamePieceRecordLength >= p.files.length(kNamesChannel)) {
+    return {};
+  }
   return trimPieceText(readPiece(p, link).pieceText());
 }
 

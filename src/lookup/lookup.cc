@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
-#include "flow/main_flow.h"
 #include "run/steps.h"
 #include "paf/names.h"
 #include "paf/records.h"
+#include "lookup/typed_name.h"
 
 namespace korvel {
 namespace {
@@ -44,8 +45,8 @@ struct Form {
   Position surnameAt;
   Position givenAt;
   std::string rinText;
-  std::string surnameText;
-  std::string givenText;
+  std::vector<TypedChar> surname;
+  std::vector<TypedChar> given;
   double rin = 0;
   bool rinMode() const { return !rinText.empty(); }
 };
@@ -98,13 +99,11 @@ void readAnswers(Program& p, Form& form) {
   }
   placeAt(c, form.surnameAt);
   c.setColour(kBright, 0);
-  form.surnameText = c.readLine();
-  while (form.surnameText.empty()) {
-    placeAt(c, form.surnameAt);
-    form.surnameText = c.readLine();
-  }
+  while (c.readLine().empty()) placeAt(c, form.surnameAt);
+  form.surname = typedChars(c.lastLineUtf8());
   placeAt(c, form.givenAt);
-  form.givenText = c.readLine();
+  c.readLine();
+  form.given = typedChars(c.lastLineUtf8());
 }
 
 // Opens the individuals and names files and reads highestRin from the
@@ -153,21 +152,19 @@ void showSearching(Console& c) {
 }
 
 // The not-found message, in the colour in force: bright when no pass took
-// place (the typed names left colour 15), normal after a pass.
-void showNotFound(Program& p, const Form& form, const std::string& givenShown) {
+// place (the typed names left colour 15), normal after a pass.  The
+// surname is shown in capitals, the first name with its first character
+// so; characters that code page 437 lacks as they were typed.
+void showNotFound(Program& p, const Form& form) {
   Console& c = p.console;
   p.step(step::kNotFoundMessage);
   c.placeCursor(kMessageRow, kNotFoundColumn);
   c.writeLine(std::string(kNotFoundBlanks, ' '));
   c.placeCursor(kMessageRow, kNotFoundColumn);
-  c.writeLine(form.surnameText + ", " + givenShown + " not found.");
-}
-
-// The first name with only its first character in capitals.
-std::string shownGivenName(const std::string& typed) {
-  std::string shown = typed;
-  if (!shown.empty()) shown[0] = capitalsOf(shown.substr(0, 1))[0];
-  return shown;
+  writeTypedName(c, form.surname, TypedShown::kCapitals);
+  c.write(", ");
+  writeTypedName(c, form.given, TypedShown::kFirstCapital);
+  c.writeLine(" not found.");
 }
 
 // The last RIN that the pass reads: highestRin, but never beyond the
@@ -183,30 +180,26 @@ int64_t lastRinToScan(Program& p, double highestRin) {
 
 // The name search: the accepted RIN, or nothing when the search-again
 // prompt follows (after the not-found message, or straight from a
-// candidate).
+// candidate).  Every piece that the typed surname names is collected, and
+// so for the first name; an individual is a candidate when its surname
+// piece is one of the first set and, with a first name typed, its first
+// given name piece one of the second.
 std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   Console& c = p.console;
   p.step(step::kLookupKeys);
-  // The names are found whatever the case they are typed in; messages show
-  // the surname in capitals, as the charts do.
-  const std::string surnameTyped = form.surnameText;
-  form.surnameText = capitalsOf(surnameTyped);
-  const std::string givenShown = shownGivenName(form.givenText);
-  const bool givenTyped = !form.givenText.empty();
-
-  const std::optional<int> surnameRecord = findTypedName(p, surnameTyped);
-  if (!surnameRecord) {
-    showNotFound(p, form, givenShown);
+  const bool givenTyped = !form.given.empty();
+  const std::vector<PieceSet> pieces =
+      findNamedPieces(p, {searchTextOf(form.surname), searchTextOf(form.given)});
+  const PieceSet& surnames = pieces[0];
+  const PieceSet& givens = pieces[1];
+  if (surnames.empty()) {
+    showNotFound(p, form);
     return std::nullopt;
   }
-  std::optional<int> givenRecord;
-  if (givenTyped) {
-    p.step(step::kLookupGiven);
-    givenRecord = findTypedName(p, form.givenText);
-    if (!givenRecord) {
-      showNotFound(p, form, givenShown);
-      return std::nullopt;
-    }
+  p.step(step::kLookupGiven);
+  if (givenTyped && givens.empty()) {
+    showNotFound(p, form);
+    return std::nullopt;
   }
 
   p.step(step::kScan);
@@ -215,8 +208,8 @@ std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   const int64_t last = lastRinToScan(p, highestRin);
   for (int64_t rin = 1; rin <= last; ++rin) {
     const IndividualRecord record = readIndividual(p, static_cast<double>(rin));
-    if (record.surnamePiece() + 1 != *surnameRecord) continue;
-    if (givenTyped && record.givenPiece1() + 1 != *givenRecord) continue;
+    if (!surnames.contains(record.surnamePiece() + 1)) continue;
+    if (givenTyped && !givens.contains(record.givenPiece1() + 1)) continue;
     const double candidate = static_cast<double>(rin);
     switch (confirmCandidate(p, candidate, LookupMode::Name, &record)) {
       case CandidateOutcome::Accepted:
@@ -228,7 +221,7 @@ std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
         break;
     }
   }
-  showNotFound(p, form, givenShown);
+  showNotFound(p, form);
   return std::nullopt;
 }
 
@@ -245,7 +238,7 @@ bool searchAgain(Program& p) {
 
 }  // namespace
 
-double lookupIndividual(Program& p) {
+std::optional<double> lookupIndividual(Program& p) {
   p.step(step::kLookupEntry);
   p.console.clear();
   for (;;) {
@@ -265,7 +258,7 @@ double lookupIndividual(Program& p) {
     } else if (const std::optional<double> found = searchByName(p, form, highestRin)) {
       return *found;
     }
-    if (!searchAgain(p)) closeDown(p);
+    if (!searchAgain(p)) return std::nullopt;
   }
 }
 

@@ -5,15 +5,13 @@
 namespace korvel {
 namespace {
 
-constexpr int kLastYear = 1991;
-
 constexpr std::string_view kMonthText[] = {"",     " Jan", " Feb", " Mar", " Apr", " May", " Jun",
                                            " Jul", " Aug", " Sep", " Oct", " Nov", " Dec"};
 constexpr int kMonths = sizeof kMonthText / sizeof kMonthText[0];
 
 constexpr std::string_view kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
 
-// The decimal digits of a number from 0 up (a day, a year below 2248).
+// The decimal digits of a number from 0 up (a day, a year up to 4350).
 void appendDigits(std::string& out, int value) {
   char digits[8];
   int n = 0;
@@ -55,7 +53,9 @@ std::string formatPafDate(const uint8_t* bytes) {
 
 void appendPafDate(std::string& out, const uint8_t* bytes) {
   const auto [year, month, day, qualifier, offset] = decodePafDate(bytes);
-  if (year == 0 || year > kLastYear) return;
+  // Every year the field holds is shown: a limit of 1991 kept the dates of
+  // today's people (born 1995, say) from the charts.
+  if (year == 0) return;
 
   out += kQualifierText[qualifier];
   if (day > 0) {

@@ -31,7 +31,8 @@ PafDateFields decodePafDate(const uint8_t* bytes);
 std::array<uint8_t, 4> packPafDate(int year, int month, int day, int qualifier, int dualOffset);
 
 // The display text: qualifier, day, month, year, dual year; empty for year 0
-// or above 1991.  A valid date begins with a space.
+// (no date).  Every year from 1 to 4095 is shown.  A valid date begins with
+// a space.
 std::string formatPafDate(const uint8_t* bytes);
 // The same text appended to `out` (a chart formats two dates per person:
 // this spares it the temporary strings).

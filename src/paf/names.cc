@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "console/console.h"
 #include "run/steps.h"
@@ -18,11 +17,16 @@ constexpr std::string_view kRootKey = "NAME";
 // Record 2, the root of the tree, is designated by link 1.
 constexpr int kRootLink = 1;
 
-// Positive links reach at most 32767 distinct records.  A search that visits
-// more records than that has met one of them twice, and since each step
-// depends only on the record and the key, it would go round that circle for
-// ever; so the bound cuts off no search that could still succeed.
-constexpr int kMaxVisits = 32767;
+// Links other than 0 reach at most 65535 distinct records.  A search that
+// visits more records than that has met one of them twice, and since each
+// step depends only on the record and the key, it would go round that
+// circle for ever; so the bound cuts off no search that could still succeed.
+constexpr int kMaxVisits = 65535;
+
+// The first record that holds a piece (after the header and the root), and
+// the last one that a 16-bit link designates.
+constexpr int64_t kFirstPieceRecord = 3;
+constexpr int64_t kLastLinkedRecord = 65536;
 
 // The code page 437 accented letters that have both cases: small, capital.
 constexpr std::pair<uint8_t, uint8_t> kAccentedCases[] = {
@@ -52,82 +56,12 @@ std::string_view dropTrailing(std::string_view text, Drop drop) {
   return text;
 }
 
-uint8_t foldCode(uint8_t code) { return code > 'Z' ? static_cast<uint8_t>(code - 32) : code; }
-
-// The tree forms of every case variant of the accented letters in `typed`
-// (those that the tree form keeps), the text's own form among them, each
-// once.
-std::vector<std::string> caseVariantForms(std::string_view typed) {
-  const std::string_view kept = dropTrailing(typed, isOutsideTreeOrder);
-  std::vector<std::string> variants{std::string(kept)};
-  for (size_t i = 0; i < kept.size(); ++i) {
-    const uint8_t other = otherCaseOf(static_cast<uint8_t>(kept[i]));
-    if (other == 0) continue;
-    const size_t count = variants.size();
-    for (size_t v = 0; v < count; ++v) {
-      std::string variant = variants[v];
-      variant[i] = static_cast<char>(other);
-      variants.push_back(std::move(variant));
-    }
-  }
-  for (std::string& variant : variants) variant = foldToUpper(variant);
-  std::sort(variants.begin(), variants.end());
-  variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
-  return variants;
-}
-
-// One branch still to walk: a link and the keys that lead into it.
-struct Branch {
-  int link;
-  std::vector<std::string> keys;
-};
-
-// Walks the tree with every key of `keys` at once, each by the tree's own
-// order, and yields the first piece met whose tree form equals a key and
-// which `typed` names.  A key equal to a form that `typed` does not name
-// goes on down both branches.  Left branches are walked before right ones.
-std::optional<int> walkWithKeys(Program& p, std::string_view typed,
-                                std::vector<std::string> keys) {
-  p.step(step::kTreeRoot);
-  const NamePieceRecord root = readPiece(p, kRootLink);
-  Branch left{root.leftLink(), {}};
-  Branch right{root.rightLink(), {}};
-  for (std::string& key : keys) {
-    (compareTexts(key, kRootKey) > 0 ? right : left).keys.push_back(std::move(key));
-  }
-  std::vector<Branch> pending;
-  pending.push_back(std::move(right));
-  pending.push_back(std::move(left));
-  // In a sound tree every record is reached by one path only; a record met
-  // again comes from links that run in a circle.
-  std::vector<bool> visited(static_cast<size_t>(kMaxVisits) + 1, false);
-  while (!pending.empty()) {
-    Branch branch = std::move(pending.back());
-    pending.pop_back();
-    if (branch.link <= 0 || branch.keys.empty() || visited[static_cast<size_t>(branch.link)]) {
-      continue;
-    }
-    visited[static_cast<size_t>(branch.link)] = true;
-    p.step(step::kTreeRecord);
-    const NamePieceRecord record = readPiece(p, branch.link);
-    // The record is a view of the channel's buffer: take what is needed now.
-    const std::string stored(record.pieceText());
-    Branch below{record.leftLink(), {}};
-    Branch above{record.rightLink(), {}};
-    p.step(step::kTreeCompare);
-    const std::string form = treeOrderForm(stored);
-    for (std::string& key : branch.keys) {
-      const int order = compareTexts(key, form);
-      if (order == 0) {
-        if (namesPiece(typed, trimPieceText(stored))) return branch.link + 1;
-        above.keys.push_back(key);
-      }
-      (order > 0 ? above : below).keys.push_back(std::move(key));
-    }
-    pending.push_back(std::move(above));
-    pending.push_back(std::move(below));
-  }
-  return std::nullopt;
+// Whether two codes are the two cases of one letter: "a" to "z" with "A"
+// to "Z", or one of the accented pairs.
+bool otherCaseMatches(uint8_t a, uint8_t b) {
+  const auto small = static_cast<uint8_t>(a | 0x20);
+  if ((a ^ b) == 0x20 && small >= 'a' && small <= 'z') return true;
+  return a >= 0x80 && otherCaseOf(a) == b;
 }
 
 }  // namespace
@@ -173,9 +107,18 @@ bool namesPiece(std::string_view typed, std::string_view piece) {
   for (size_t i = 0; i < typed.size(); ++i) {
     const auto a = static_cast<uint8_t>(typed[i]);
     const auto b = static_cast<uint8_t>(piece[i]);
-    if (foldCode(a) != foldCode(b) && otherCaseOf(a) != b) return false;
+    if (a != b && !otherCaseMatches(a, b)) return false;
   }
   return true;
+}
+
+void PieceSet::add(int record) {
+  if (record < 0) return;
+  const auto at = static_cast<size_t>(record) >> 6;
+  if (at >= bits_.size()) bits_.resize(at + 1, 0);
+  const uint64_t bit = uint64_t{1} << (record & 63);
+  if ((bits_[at] & bit) == 0) ++count_;
+  bits_[at] |= bit;
 }
 
 namespace {
@@ -241,7 +184,7 @@ std::optional<int> findNamePiece(Program& p, std::string_view key) {
   p.step(step::kTreeRoot);
   const NamePieceRecord root = readPiece(p, kRootLink);
   int link = compareTexts(key, kRootKey) > 0 ? root.rightLink() : root.leftLink();
-  for (int visits = 0; link > 0 && visits < kMaxVisits; ++visits) {
+  for (int visits = 0; link != 0 && visits < kMaxVisits; ++visits) {
     p.step(step::kTreeRecord);
     const NamePieceRecord record = readPiece(p, link);
     p.step(step::kTreeCompare);
@@ -252,18 +195,31 @@ std::optional<int> findNamePiece(Program& p, std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<int> findTypedName(Program& p, std::string_view typed) {
-  // No stored piece is longer than its record's text; such a text is walked
-  // as typed and found nowhere.
-  if (typed.size() > static_cast<size_t>(NamePieceRecord::kPieceTextLength)) {
-    return findNamePiece(p, foldToUpper(typed));
+std::vector<PieceSet> findNamedPieces(Program& p, const std::vector<std::string>& typed) {
+  std::vector<PieceSet> found(typed.size());
+  // No stored text is longer than its record's; an empty one names nothing.
+  std::vector<size_t> wanted;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (!typed[i].empty() && typed[i].size() <= NamePieceRecord::kPieceTextLength) {
+      wanted.push_back(i);
+    }
   }
-  if (const std::optional<int> found = walkWithKeys(p, typed, {treeOrderForm(typed)})) {
-    return found;
+  p.step(step::kTreeRoot);
+  if (wanted.empty()) return found;
+  const int64_t length = p.files.length(kNamesChannel);
+  // A partial record at the end is read like any other.
+  const int64_t records =
+      std::min((length + kNamePieceRecordLength - 1) / kNamePieceRecordLength, kLastLinkedRecord);
+  for (int64_t record = kFirstPieceRecord; record <= records; ++record) {
+    p.step(step::kTreeRecord);
+    const NamePieceRecord piece = readPiece(p, static_cast<double>(record - 1));
+    p.step(step::kTreeCompare);
+    const std::string_view text = trimmedPieceText(piece.pieceText());
+    for (const size_t i : wanted) {
+      if (namesPiece(typed[i], text)) found[i].add(static_cast<int>(record));
+    }
   }
-  std::vector<std::string> variants = caseVariantForms(typed);
-  if (variants.size() < 2) return std::nullopt;
-  return walkWithKeys(p, typed, std::move(variants));
+  return found;
 }
 
 }  // namespace korvel

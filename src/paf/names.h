@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/program.h"
 
@@ -52,8 +53,9 @@ int compareTexts(std::string_view a, std::string_view b);
 
 // The text of the piece with link `link` (record link + 1 of channel 3): the
 // empty text when its text reads as a number above 0 (so link 0, the header,
-// gives no piece) or when the link is negative; otherwise trimPieceText of
-// the 17 text bytes.
+// gives no piece), when the link is negative (no stored link is: links are
+// read unsigned, 0 to 65535) or when the record lies past the end of the
+// file; otherwise trimPieceText of the 17 text bytes.
 std::string readNamePiece(Program& p, int link);
 // The same text appended to `out`; returns false (and appends nothing) when
 // there is no piece.  For the charts, which read nine pieces per person.
@@ -67,20 +69,41 @@ bool appendNamePiece(Program& p, int link, std::string& out);
 std::optional<int> findNamePiece(Program& p, std::string_view key);
 
 // Whether `typed` names the stored piece text `piece` (trimmed): the same
-// length, and at each position the same character under foldToUpper or the
-// two cases of one accented letter.  "MÜLLER", "müller" and "Müller" all
-// name "Müller"; "DUPR" does not name "Dupré".
+// length, and at each position the same character or the other case of the
+// same letter: "a" to "z" and "A" to "Z", and the code page 437 pairs
+// \x81/\x9A u-umlaut, \x82/\x90 e-acute, \x84/\x8E a-umlaut, \x86/\x8F a-ring,
+// \x87/\x80 c-cedilla, \x91/\x92 ae, \x94/\x99 o-umlaut, \xA4/\xA5 n-tilde.
+// "MÜLLER", "müller" and "Müller" all name "Müller"; "DUPR" does not name
+// "Dupré", and no other character stands for another ("?" is not "_").
 bool namesPiece(std::string_view typed, std::string_view piece);
 
-// Finds the piece that a name typed by the user names (namesPiece), whatever
-// the case of its letters, accented ones included.  The tree is walked by
-// its own order: the typed text's tree form leads the way, and when the text
-// holds accented letters, the tree forms of their other cases lead as well
-// (they may lie on other branches).  A text whose tree form matches a stored
-// one that it does not name (a stored "Dupré" for a typed "Dupr") goes on
-// down both branches, where equal forms lie.  The first walk is that of the
-// text as typed, so a piece stored in exactly that form is the one found.
-// Every record is read at most once per walk, so circles end the search.
-std::optional<int> findTypedName(Program& p, std::string_view typed);
+// The NAME2.DAT record numbers of a set of pieces (2 to 65536: what a
+// 16-bit link designates).
+class PieceSet {
+ public:
+  void add(int record);
+  bool contains(int record) const {
+    const auto at = static_cast<size_t>(record) >> 6;
+    return record >= 0 && at < bits_.size() && (bits_[at] >> (record & 63) & 1) != 0;
+  }
+  bool empty() const { return count_ == 0; }
+  int size() const { return count_; }
+
+ private:
+  std::vector<uint64_t> bits_;
+  int count_ = 0;
+};
+
+// Every piece of NAME2.DAT (channel 3) that a typed text names (namesPiece),
+// for each text of `typed` (code page 437; an empty text names nothing):
+// found[i] for typed[i].  PAF keeps each distinct text as a piece of its
+// own, so one name may stand in several pieces ("Müller" and "MÜLLER"), on
+// any branch of the tree, or outside it in a damaged file; so the records
+// are read in one pass over the file, from record 3 (after the header and
+// the root, whose text takes no part in a search) up to the last record
+// that a link can designate.  The cost is that one pass whatever is typed,
+// and no link is followed, so a tree whose links run in a circle costs no
+// more.
+std::vector<PieceSet> findNamedPieces(Program& p, const std::vector<std::string>& typed);
 
 }  // namespace korvel

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kNoSurname = "________";
 
 // The surname text from the piece of link `link`, in `text`.
-void surnameText(Program& p, int16_t link, std::string& text) {
+void surnameText(Program& p, uint16_t link, std::string& text) {
   text.clear();
   appendNamePiece(p, link, text);
   const std::string_view piece = text;
@@ -26,17 +26,17 @@ void surnameText(Program& p, int16_t link, std::string& text) {
 
 // `lead` and the text of the piece of link `link`, in `text`; empty when
 // there is no piece.
-void givenText(Program& p, int16_t link, std::string_view lead, std::string& text) {
+void givenText(Program& p, uint16_t link, std::string_view lead, std::string& text) {
   text = lead;
   if (!appendNamePiece(p, link, text)) text.clear();
 }
 
 // The three pieces of a place, in `text`; the second and third get their
 // ", " even when the first is missing.
-void placeText(Program& p, int16_t link1, int16_t link2, int16_t link3, std::string& text) {
+void placeText(Program& p, uint16_t link1, uint16_t link2, uint16_t link3, std::string& text) {
   text.clear();
   appendNamePiece(p, link1, text);
-  for (int16_t link : {link2, link3}) {
+  for (uint16_t link : {link2, link3}) {
     const size_t before = text.size();
     text += ", ";
     if (!appendNamePiece(p, link, text)) text.resize(before);

@@ -3,7 +3,10 @@
 // All three files are sequences of fixed-length records; record 1 of each is
 // a header.  A number stored in a record (a RIN, an MRIN, a piece link)
 // designates record number + 1, so a stored 0 points at the header and
-// means none.  Numbers are 16-bit two's complement, low byte first.
+// means none.  Numbers are 16 bits, low byte first.  Piece links, MRINs and
+// spouse RINs are unsigned (0 to 65535): a database of more than 32,767
+// individuals, marriages or pieces refers to its later records with numbers
+// of 32,768 and up, which a signed reading would turn negative.
 //
 // INDIV2.DAT, 92 bytes per individual (0-based offsets):
 //    0  2  surnamePiece      piece link of the surname
@@ -67,18 +70,18 @@ class IndividualRecord {
   explicit IndividualRecord(const uint8_t* bytes) : b_(bytes) {}
   const uint8_t* bytes() const { return b_; }
 
-  int16_t surnamePiece() const { return decodeInt16(b_ + kSurnamePiece); }
-  int16_t givenPiece1() const { return decodeInt16(b_ + kGivenPiece1); }
-  int16_t givenPiece2() const { return decodeInt16(b_ + kGivenPiece2); }
+  uint16_t surnamePiece() const { return decodeUint16(b_ + kSurnamePiece); }
+  uint16_t givenPiece1() const { return decodeUint16(b_ + kGivenPiece1); }
+  uint16_t givenPiece2() const { return decodeUint16(b_ + kGivenPiece2); }
   uint8_t sex() const { return b_[kSex]; }
   const uint8_t* birthDate() const { return b_ + kBirthDate; }
   // i = 1, 2, 3
-  int16_t birthPlace(int i) const { return decodeInt16(b_ + kBirthPlace1 + 2 * (i - 1)); }
+  uint16_t birthPlace(int i) const { return decodeUint16(b_ + kBirthPlace1 + 2 * (i - 1)); }
   const uint8_t* secondDate() const { return b_ + kSecondDate; }
   const uint8_t* deathDate() const { return b_ + kDeathDate; }
-  int16_t deathPlace(int i) const { return decodeInt16(b_ + kDeathPlace1 + 2 * (i - 1)); }
-  int16_t ownMarriage() const { return decodeInt16(b_ + kOwnMarriage); }
-  int16_t parentsMarriage() const { return decodeInt16(b_ + kParentsMarriage); }
+  uint16_t deathPlace(int i) const { return decodeUint16(b_ + kDeathPlace1 + 2 * (i - 1)); }
+  uint16_t ownMarriage() const { return decodeUint16(b_ + kOwnMarriage); }
+  uint16_t parentsMarriage() const { return decodeUint16(b_ + kParentsMarriage); }
 
  private:
   const uint8_t* b_;
@@ -96,7 +99,7 @@ class MarriageRecord {
   uint16_t husbandRin() const { return decodeUint16(b_ + kHusbandRin); }
   uint16_t wifeRin() const { return decodeUint16(b_ + kWifeRin); }
   const uint8_t* marriageDate() const { return b_ + kMarriageDate; }
-  int16_t marriagePlace(int i) const { return decodeInt16(b_ + kMarriagePlace1 + 2 * (i - 1)); }
+  uint16_t marriagePlace(int i) const { return decodeUint16(b_ + kMarriagePlace1 + 2 * (i - 1)); }
 
  private:
   const uint8_t* b_;
@@ -122,8 +125,8 @@ class NamePieceRecord {
   static constexpr int kRightLink = kPieceText + kPieceTextLength;
 
   explicit NamePieceRecord(const uint8_t* bytes) : b_(bytes) {}
-  int16_t leftLink() const { return decodeInt16(b_ + kLeftLink); }
-  int16_t rightLink() const { return decodeInt16(b_ + kRightLink); }
+  uint16_t leftLink() const { return decodeUint16(b_ + kLeftLink); }
+  uint16_t rightLink() const { return decodeUint16(b_ + kRightLink); }
   std::string_view pieceText() const {
     return {reinterpret_cast<const char*>(b_ + kPieceText), kPieceTextLength};
   }

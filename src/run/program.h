@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -41,6 +42,15 @@ struct ReportDestination {
   bool printerOn = false;
 };
 
+// Takes the lines of a chart's report file in place of the file on channel
+// 5: a command's output.  Each line comes as code page 437 bytes, without
+// its line end, exactly as the file would get it.
+class ReportLines {
+ public:
+  virtual ~ReportLines() = default;
+  virtual void line(std::string_view cp437) = 0;
+};
+
 struct Program {
   Program(Console& c, Files& f, Printer& p) : console(c), files(f), printer(p) {}
 
@@ -64,6 +74,9 @@ struct Program {
   std::string indexName;
 
   ReportDestination destination;
+  // With diskOn, the report lines go here instead of to the report file
+  // (none is opened); null in the dialogues.
+  ReportLines* reportLines = nullptr;
   // Report files in UTF-8 instead of code page 437 (KORVEL_REPORT_ENCODING).
   bool reportFilesUtf8 = false;
   // Printer lines on the current page of a descent-line chart.

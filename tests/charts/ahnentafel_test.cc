@@ -13,6 +13,7 @@
 #include "charts/chart_fixtures.h"
 #include "charts/report.h"
 #include "console/ending.h"
+#include "run/fault_fixtures.h"
 #include "run/steps.h"
 #include "paf/records.h"
 #include "support/harness.h"
@@ -241,19 +242,21 @@ TEST(AhnentafelChartTest, PrinterFaultRetryLosesOnlyTheFailedLine) {
 }
 
 TEST(AhnentafelChartTest, PrinterFaultAbortEndsWithTheFilesClosed) {
+  // The report cut off by Abort never takes the name: the older report
+  // stays as it was, and no other file is left.
   TempDir dir;
+  const std::string older = "An older report" + kCrLf;
+  dir.write("AHNENTAF.TXT", older);
   Harness h;
   h.printer.failAtWrite(10);
   EXPECT_EQ(runFamilyChart(h, dir, "ba"), kExitAborted);
   for (int channel = 1; channel <= Files::kChannels; ++channel) {
     EXPECT_FALSE(h.files.isOpen(channel)) << "channel " << channel;
   }
-  // The file got the base person's entry and death line before the printer
-  // failed on the entry.
-  const std::string disk = expectedFile("ahnentafel_family.txt");
-  const std::string deathLine = "d: Abt  Mar 1950 Leeds" + kCrLf;
-  const std::string upToFailure = disk.substr(0, disk.find(deathLine) + deathLine.size());
-  EXPECT_EQ(dir.read("AHNENTAF.TXT"), upToFailure);
+  EXPECT_EQ(dir.read("AHNENTAF.TXT"), older);
+  for (const std::string& name : filesIn(dir.path())) {
+    EXPECT_EQ(name.find("AHNENTAF.TXT-"), std::string::npos) << name;
+  }
   const std::string printed = expectedFile("ahnentafel_family.prn");
   EXPECT_EQ(h.printer.bytes, printed.substr(0, printed.find(" 1  SMITH")));
   EXPECT_EQ(h.screenText().find("Do you wish"), std::string::npos);
@@ -369,6 +372,23 @@ TEST(AhnentafelChartTest, BaseSpouse) {
     const std::string file = chartFile(db, {{1, 1.0f}});
     EXPECT_EQ(fileBody(file), " 1  BASE (1) b: " + kCrLf + c.spouseLines) << visible(file);
   }
+}
+
+TEST(AhnentafelChartTest, BaseOwnMarriageFrom32768UpGivesItsSpouse) {
+  // The base person's own marriage is MRIN 40000, read unsigned, and the
+  // spouse's name and birth place are pieces from link 32768 up.
+  PafBuilder db;
+  db.person("Base", "", "", 'M');
+  while (db.nameRecordCount() < 32800) db.piece("P" + std::to_string(db.nameRecordCount()));
+  db.person("Wife", "Ann", "", 'F').born(date(1900), {"Whitby"});
+  while (db.marriageCount() < 39999) db.marriage(0, 0);
+  const int mrin = db.marriage(1, 2).mrin();
+  ASSERT_EQ(mrin, 40000);
+  db.individual(1).ownMarriage(mrin);
+  const std::string file = chartFile(db, {{1, 1.0f}});
+  EXPECT_EQ(fileBody(file),
+            " 1  BASE (1) b: " + kCrLf + "    Spouse: WIFE, Ann (2)  b: 1900 Whitby" + kCrLf)
+      << visible(file);
 }
 
 TEST(AhnentafelChartTest, BaseWithoutMarriageHasNoSpouseLine) {

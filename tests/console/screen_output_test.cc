@@ -174,7 +174,9 @@ class MiniTerminal {
 // terminal that has stopped reading.
 class TerminalOutput : public Output {
  public:
-  explicit TerminalOutput(MiniTerminal& terminal) : terminal_(terminal) {}
+  explicit TerminalOutput(MiniTerminal& terminal) : terminal_(&terminal) {}
+  // The terminal is now another one (resized).
+  void use(MiniTerminal& terminal) { terminal_ = &terminal; }
   void write(std::string_view bytes) override {
     EXPECT_TRUE(open) << "a write that would wait for a terminal that does not read";
     take(bytes);
@@ -186,6 +188,7 @@ class TerminalOutput : public Output {
     if (microsecondsPerWrite > 0) {
       std::this_thread::sleep_for(std::chrono::microseconds(microsecondsPerWrite));
     }
+    ++writes;
     take(bytes);
     return bytes.size();
   }
@@ -199,24 +202,34 @@ class TerminalOutput : public Output {
   size_t takesAtMost = SIZE_MAX;
   int microsecondsPerWrite = 0;
   size_t bytes = 0;
+  size_t writes = 0;  // the tryWrite calls that took bytes
 
  private:
   void take(std::string_view b) {
     bytes += b.size();
-    terminal_.feed(b);
+    terminal_->feed(b);
   }
-  MiniTerminal& terminal_;
+  MiniTerminal* terminal_;
 };
 
-void expectSameScreen(const Screen& screen, const MiniTerminal& terminal) {
-  for (int r = 1; r <= screen.rows(); ++r) {
-    EXPECT_EQ(terminal.row(r), screen.rowText(r)) << "row " << r;
+// The terminal shows the model's rows from `top` + 1 on (a terminal shorter
+// than the model shows those down to the cursor's row).
+void expectSameScreen(const Screen& screen, const MiniTerminal& terminal, int shownRows = 0,
+                      int top = 0) {
+  if (shownRows == 0) shownRows = screen.rows();
+  for (int r = 1; r <= shownRows; ++r) {
+    if (r + top > screen.rows()) {
+      EXPECT_EQ(terminal.row(r), "") << "row " << r << " below the model's";
+      continue;
+    }
+    EXPECT_EQ(terminal.row(r), screen.rowText(r + top)) << "row " << r;
     for (int c = 1; c <= Screen::kColumns; ++c) {
-      if (screen.cell(r, c).ch == ' ') continue;
-      EXPECT_EQ(terminal.cell(r, c).fg, screen.cell(r, c).fg) << "row " << r << ", column " << c;
+      if (screen.cell(r + top, c).ch == ' ') continue;
+      EXPECT_EQ(terminal.cell(r, c).fg, screen.cell(r + top, c).fg)
+          << "row " << r << ", column " << c;
     }
   }
-  EXPECT_EQ(terminal.cursorRow(), screen.row());
+  EXPECT_EQ(terminal.cursorRow(), screen.row() - top);
   EXPECT_EQ(terminal.cursorColumn(), std::min(screen.column(), Screen::kColumns));
   EXPECT_EQ(terminal.fg(), screen.foreground());
 }
@@ -247,6 +260,44 @@ TEST(ScreenOutputTest, ATerminalThatKeepsUpGetsEveryLine) {
   ASSERT_EQ(terminal.scrollback.size(), 3000u + 30u - 24u);
   EXPECT_EQ(terminal.scrollback[0], " 1  H\x82L\x8ANE, Ren\x82 (1)");
   EXPECT_EQ(terminal.scrollback.back().substr(0, 6), " 2976 ");
+}
+
+TEST(ScreenOutputTest, ATerminalThatReadsAnythingIsPacedByTime) {
+  // The terminal takes every byte at once, but a chart written faster than
+  // a screen a frame gets frames once kStreamLines lines have gone whole:
+  // far fewer bytes than its lines, the first lines in the scroll-back in
+  // order, and exactly the screen at the wait for a key.
+  MiniTerminal terminal(25);
+  TerminalOutput out(terminal);
+  Screen screen(out, 25);
+  screen.clear();
+  const auto start = std::chrono::steady_clock::now();
+  int lines = 0;
+  // Long enough for some frames on any machine.
+  while (lines < 100000 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+    writeChart(screen, 1000, lines + 1);
+    lines += 1000;
+  }
+  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+  const size_t frameWrites = out.writes;
+  screen.flush();
+  expectSameScreen(screen, terminal);
+  EXPECT_LT(out.bytes, static_cast<size_t>(lines) * 30 / 4);
+  // The chart's lines in the scroll-back (the continuation rows of the
+  // wide ones aside) run from 1 without a gap, nearly as far as the
+  // stream's allowance of line ends (the wraps of the wide lines count
+  // among them).
+  int expected = 1;
+  for (const std::string& line : terminal.scrollback) {
+    if (line.substr(0, 2 + std::to_string(expected).size()) == " " + std::to_string(expected) + " ") {
+      ++expected;
+    }
+  }
+  EXPECT_GE(expected - 1, Screen::kStreamLines * 9 / 10);
+  // No more than a frame each kFrameMs (and the stream's hand-overs).
+  EXPECT_LE(frameWrites, static_cast<size_t>(elapsedMs / Screen::kFrameMs) + 8);
 }
 
 TEST(ScreenOutputTest, ATerminalThatFallsBehindGetsTheChangedRowsThenExactlyTheScreen) {
@@ -348,6 +399,59 @@ TEST(ScreenOutputTest, RepaintDrawsTheWholeModelAtTheNextFlush) {
     for (int r = 1; r <= 25; ++r) {
       EXPECT_EQ(terminal.row(r).find('#'), std::string::npos) << "row " << r;
     }
+  }
+}
+
+TEST(ScreenOutputTest, AResizeDrawsTheScreenAnewAtAPromptAndDuringAChart) {
+  struct Case {
+    const char* what;
+    int rows;
+    bool duringChart;
+  };
+  for (const Case& c : {Case{"shorter, at a prompt", 20, false},
+                        Case{"taller, at a prompt", 30, false},
+                        Case{"shorter, during a chart", 20, true},
+                        Case{"taller, during a chart", 30, true}}) {
+    SCOPED_TRACE(c.what);
+    MiniTerminal before(25);
+    TerminalOutput out(before);
+    Screen screen(out, 25);
+    screen.clear();
+    writeChart(screen, 30);
+    screen.placeCursor(24, 15);
+    screen.write("Press <");
+    screen.setColour(15, 0);
+    screen.write("D");
+    screen.setColour(7, 0);
+    screen.write(">escendant chart");
+    screen.flush();
+    // The terminal takes its new size and shows nothing of the old screen.
+    MiniTerminal after(c.rows);
+    out.use(after);
+    const int top = c.rows < 25 ? 24 - c.rows : 0;
+    if (!c.duringChart) {
+      screen.resized(c.rows);  // the program waits for a key: at once
+      expectSameScreen(screen, after, c.rows, top);
+      EXPECT_NE(after.row(24 - top).find("Press <D>escendant chart"), std::string::npos);
+      continue;
+    }
+    screen.newLine();
+    screen.resized(c.rows);
+    writeChart(screen, 20000, 31);
+    screen.flush();
+    expectSameScreen(screen, after, c.rows, c.rows < 25 ? 25 - c.rows : 0);
+    // From the next clear the model has the terminal's height, and
+    // changes stream again.
+    screen.clear();
+    EXPECT_EQ(screen.rows(), c.rows);
+    screen.write("Do you wish :");
+    screen.flush();
+    const size_t caughtUp = out.bytes;
+    screen.newLine();
+    screen.write("next");
+    screen.flush();
+    expectSameScreen(screen, after, c.rows);
+    EXPECT_LT(out.bytes - caughtUp, 40u);
   }
 }
 
@@ -474,6 +578,93 @@ TEST(ScreenOutputTest, TranscriptFindsAGlyphAnywhereInARow) {
             << "length " << length << ", code " << int{code} << " at " << at;
       }
     }
+  }
+}
+
+// --- characters that code page 437 lacks --------------------------------------
+
+// A typed "Í" or "Ł" stands in a cell of its own and reaches every kind of
+// output as itself; text written over it replaces it, and a row that
+// scrolls off takes it along.
+TEST(ScreenOutputTest, ACharacterThatCodePage437LacksIsShownAsItself) {
+  const std::string kI = "\xC3\x8D";  // Í
+  const std::string kL = "\xC5\x81";  // Ł
+  auto draw = [](Screen& s) {
+    s.write("GARC");
+    s.writeWide(0xCD);
+    s.write("A");
+    s.newLine();
+    s.writeWide(0x141);
+    s.writeWide(0x141);
+    s.placeCursor(2, 1);
+    s.write("y");  // over the first Ł
+  };
+  {
+    SCOPED_TRACE("transcript");
+    std::string bytes;
+    struct Collect : Output {
+      explicit Collect(std::string& b) : b_(b) {}
+      void write(std::string_view bytes) override { b_.append(bytes); }
+      std::string& b_;
+    } out(bytes);
+    Screen screen(out, 3, Screen::Kind::kTranscript);
+    draw(screen);
+    EXPECT_EQ(screen.rowText(1), "GARC?A");
+    EXPECT_EQ(screen.rowUtf8(1), "GARC" + kI + "A");
+    EXPECT_EQ(screen.rowUtf8(2), "y" + kL);
+    EXPECT_EQ(screen.cell(1, 5).wide, 0xCDu);
+    EXPECT_EQ(screen.cell(2, 1).wide, 0u);
+    // Scrolled off the top, then the rest at the end; the rows that come
+    // in at the bottom hold none of it.
+    for (int i = 0; i < 3; ++i) screen.newLine();
+    EXPECT_EQ(screen.rowUtf8(3), "");
+    screen.write("z");
+    screen.finish();
+    screen.flush();
+    EXPECT_EQ(bytes, "GARC" + kI + "A\ny" + kL + "\n\n\nz\n");
+  }
+  for (bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "terminal behind: a frame" : "terminal live: the stream");
+    std::string bytes;
+    struct Collect : Output {
+      explicit Collect(std::string& b) : b_(b) {}
+      void write(std::string_view bytes) override { b_.append(bytes); }
+      size_t tryWrite(std::string_view bytes) override {
+        if (closed) return 0;
+        b_.append(bytes);
+        return bytes.size();
+      }
+      bool waitWritable(int timeoutMs) override {
+        if (closed && timeoutMs < 0) closed = false;
+        return !closed;
+      }
+      std::string& b_;
+      bool closed = false;
+    } out(bytes);
+    Screen screen(out, 25);
+    screen.clear();
+    screen.flush();
+    if (behind) {
+      out.closed = true;
+      for (int i = 0; i < 20000; ++i) {
+        screen.write("filler line");
+        screen.newLine();
+        screen.flushIfDue();
+      }
+      screen.clear();
+    }
+    draw(screen);
+    out.closed = false;
+    screen.flush();
+    const std::string sent = bytes;
+    EXPECT_NE(sent.find("GARC" + kI + "A"), std::string::npos);
+    EXPECT_NE(sent.find(kL), std::string::npos);
+    // Drawn anew, the whole screen shows the same.
+    bytes.clear();
+    screen.repaint();
+    screen.flush();
+    EXPECT_NE(bytes.find("GARC" + kI + "A"), std::string::npos);
+    EXPECT_NE(bytes.find("y" + kL), std::string::npos);
   }
 }
 

@@ -37,6 +37,11 @@ TEST(CommandLineTest, Commands) {
       {{"import", "in.ged", "data", "--force"}, Kind::Import, "in.ged", "data", true},
       {{"import", "-", "data"}, Kind::Import, "-", "data"},
       {{"import", "--", "--force", "data"}, Kind::Import, "--force", "data"},
+      {{"export", "--help"}, Kind::CommandHelp, "", ""},
+      {{"import", "in.ged", "-h"}, Kind::CommandHelp, "", ""},
+      {{"export", "--", "--help"}, Kind::Export, "--help", ""},
+      {{"ahnentafel", "sample", "1"}, Kind::Command, "", ""},
+      {{"descent", "--help"}, Kind::Command, "", ""},
   };
   for (const Case& c : cases) {
     const CommandLine command = parseCommandLine(c.arguments);

@@ -60,14 +60,15 @@ struct Dirs {
     familyDatabase().write(family.path());
     familyDatabase().write(indexed.path());
     indexed.write("korvel.idx", indexOf({{1, 5}, {2, 4}, {3, 3}}));
-    PafBuilder broken = familyDatabase();
-    broken.individual(5).parentsMarriage(-1);
-    broken.write(failing.path());
+    // A directory in the place of MARR2.DAT cannot be opened as a file.
+    familyDatabase().write(failing.path());
+    std::filesystem::remove(failing.file("marr2.dat"));
+    std::filesystem::create_directory(failing.file("marr2.dat"));
   }
   TempDir family;
   TempDir indexed;  // with an index of Ann Brown (5) and her parents (4, 3)
   TempDir empty;
-  TempDir failing;  // the index build fails (negative parents' marriage)
+  TempDir failing;  // the index build fails (MARR2.DAT cannot be opened)
 };
 
 struct Dialogue {
@@ -244,16 +245,22 @@ TEST(TypedLineTest, LongLinesAreCutAt255Characters) {
   EXPECT_EQ(readFile(deep + "/korvel.idx").size(), 7u * 12);
 }
 
-TEST(TypedLineTest, HugeBaseRinEndsInTheFailureReport) {
-  // A base RIN beyond every record number: the first read of the build
-  // fails.
+TEST(TypedLineTest, HugeBaseRinIsRefusedAndAskedAgain) {
+  // A base RIN beyond every record number names no one: the range line,
+  // and the question again.
   TempDir dir;
   familyDatabase().write(dir.path());
   const PafSnapshot before(dir);
   Harness h;
-  StepAnswers script(h, chartAnswers(dir, "a", "d", std::string(250, '9')));
-  EXPECT_EQ(h.run(), kExitAborted) << h.screenText();
-  EXPECT_TRUE(contains(h.screenText(), " 1202\n" + std::string(kGeneralFailure))) << h.screenText();
+  std::map<int, std::deque<std::string>> answers = chartAnswers(dir, "a", "d");
+  answers[step::kBaseRin] = {std::string(250, '9') + "\r", "5\r"};
+  answers.erase(step::kGenerations);  // the input ends there, the dialogue on the screen
+  StepAnswers script(h, answers);
+  EXPECT_EQ(h.run(), kExitEndOfInput) << h.screenText();
+  EXPECT_TRUE(contains(h.screenText(), "\n\n              RIN must be between 1 and  7\n\n"
+                                       "              Enter base RIN  <ENTER> IF 1 : 5\n\n"
+                                       "              Enter Number of Generations"))
+      << h.screenText();
   EXPECT_EQ(PafSnapshot(dir), before);
 }
 

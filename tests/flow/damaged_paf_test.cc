@@ -54,6 +54,19 @@ TEST(DamagedPafTest, FilesCutAtEveryLengthStillGiveTheChart) {
       db.write(dir.path());
       const PafSnapshot before(dir);
       Harness h;
+      // The base RIN 5 names no one once its record is cut away (or all
+      // that is left of it is zeros): it is refused, and the script has no
+      // other answer.
+      const std::string individuals = db.bytes(PafFile::kIndividuals);
+      if (file == PafFile::kIndividuals &&
+          individuals.find_first_not_of('\0', 92 * 5) == std::string::npos) {
+        EXPECT_EQ(ahnentafelToDisk(h, dir), kExitEndOfInput) << length;
+        EXPECT_TRUE(contains(h.screenText(), "RIN must be between 1 and ") ||
+                    contains(h.screenText(), "No one has RIN 5 "))
+            << length;
+        EXPECT_EQ(PafSnapshot(dir), before) << length;
+        continue;
+      }
       EXPECT_EQ(ahnentafelToDisk(h, dir), kExitNormal)
           << fileName(file) << " cut to " << length << "\n"
           << h.screenText();

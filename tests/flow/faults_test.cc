@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -78,18 +79,18 @@ RunResult run(std::map<int, std::deque<std::string>> answers,
   return {status, h.screenText(), h.output.bytes_, h.printer.bytes, h.printer.writes()};
 }
 
-TEST(FullDiskTest, IndexThatCannotBeWrittenLeavesThePreviousOneOrNone) {
+TEST(FullDiskTest, IndexThatCannotBeWrittenLeavesNone) {
   // The build fails when its buffered entries are written out at the end;
   // the report names the system's cause.  Nothing of the new index is left,
-  // and an index that was there before (replaced through Create) stays as
-  // it was.
+  // and an index that was there before was deleted by Create.
   const std::string previous = indexOf({{1, 5}, {2, 4}, {3, 3}});
   for (const bool hadIndex : {false, true}) {
     TempDir dir;
     familyDatabase().write(dir.path());
     if (hadIndex) dir.write("korvel.idx", previous);
     const PafSnapshot before(dir);
-    const std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.path());
+    names.erase(std::remove(names.begin(), names.end(), "korvel.idx"), names.end());
     std::map<int, std::deque<std::string>> answers = chartAnswers(dir, "a");
     answers[step::kIndexChoice] = {"c"};
     RunResult r;
@@ -100,7 +101,7 @@ TEST(FullDiskTest, IndexThatCannotBeWrittenLeavesThePreviousOneOrNone) {
     EXPECT_EQ(r.status, kExitAborted) << hadIndex;
     EXPECT_TRUE(contains(r.screen, " 1340\n" + generalFailure("File too large"))) << r.screen;
     EXPECT_EQ(filesIn(dir.path()), names) << hadIndex;
-    EXPECT_EQ(dir.read("korvel.idx"), hadIndex ? previous : "") << hadIndex;
+    EXPECT_FALSE(dir.exists("korvel.idx")) << hadIndex;
     EXPECT_EQ(PafSnapshot(dir), before);
   }
 }
@@ -147,7 +148,12 @@ TEST(FullDiskTest, ReportFileFailsAtTheCloseOrInTheMiddle) {
                                        std::string(kGeneralFailure)))
         << c.what << "\n"
         << r.screen;
-    EXPECT_EQ(dir.read(name), report.substr(0, c.limit)) << c.what;
+    // The report that could not be written whole never takes the name: the
+    // older one stays as it was, and no temporary file is left.
+    EXPECT_EQ(dir.read(name), report) << c.what;
+    for (const std::string& file : filesIn(dir.path())) {
+      EXPECT_EQ(file.find(name + "-"), std::string::npos) << c.what << ": " << file;
+    }
     EXPECT_EQ(dir.read("korvel.idx"), index) << c.what;
     EXPECT_EQ(PafSnapshot(dir), before) << c.what;
   }

@@ -10,9 +10,12 @@
 namespace korvel::test {
 namespace {
 
-// A database just large enough to be accepted: two empty individuals.
+// A database just large enough to be accepted: individual 1 with nothing
+// but its sex (the base person of the index), and an empty record.
 void writeMinimalDatabase(const TempDir& dir) {
-  dir.write("INDIV2.DAT", std::string(92 * 3, '\0'));
+  std::string individuals(92 * 3, '\0');
+  individuals[92 + 10] = 'M';
+  dir.write("INDIV2.DAT", individuals);
 }
 
 std::string bytesOf(const TempDir& dir) {
@@ -30,6 +33,20 @@ TEST(MenuTest, QuitAtTheMenuKeepsTheIndex) {
   EXPECT_EQ(h.colour(1, 38), kBright);
   EXPECT_EQ(h.colour(1, 53), kNormal);  // the Q of Quit is not highlighted
   EXPECT_EQ(h.row(2), "");
+  EXPECT_TRUE(dir.exists("korvel.idx"));
+}
+
+TEST(MenuTest, QuitOnTheLookupScreenEndsTheProgramAndKeepsTheIndex) {
+  TempDir dir;
+  writeMinimalDatabase(dir);
+  Harness h;
+  // Index of RIN 1, D, a surname that is not there, Quit at search again.
+  h.line(dir.path()).line("").line("1").key("d").line("").line("nobody").line("").key("q");
+  EXPECT_EQ(h.run(), kExitNormal);
+  // No restart dialogue and no Keep/Erase question follow.
+  EXPECT_EQ(h.screenText().find("Do you wish"), std::string::npos) << h.screenText();
+  EXPECT_EQ(h.row(14), std::string(19, ' ') + "Press <S>earch again or <Q>uit.");
+  for (int channel = 1; channel <= 5; ++channel) EXPECT_FALSE(h.files.isOpen(channel));
   EXPECT_TRUE(dir.exists("korvel.idx"));
 }
 

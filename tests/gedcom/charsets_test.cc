@@ -57,6 +57,27 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
        "Mu\xCC\x88ller \xC5\x81"
        "c\xCC\xA7"},
       {"IBMPC", header("IBMPC") + name + "M\x81ller", Charset::kCp437, "M\xC3\xBCller"},
+      {"UTF8", header("UTF8") + name + "J\xC3\xBCrgen", Charset::kUtf8, "J\xC3\xBCrgen"},
+      // EasyTree writes "IBM WINDOWS"; others WINDOWS, CP1252.
+      {"IBM WINDOWS", header("IBM WINDOWS") + name + "Ren\xE9 \x80", Charset::kWindows1252,
+       "Ren\xC3\xA9 \xE2\x82\xAC"},
+      {"WINDOWS", header("WINDOWS") + name + "\x8A", Charset::kWindows1252, "\xC5\xA0"},
+      {"CP1252", header("CP1252") + name + "\x9C", Charset::kWindows1252, "\xC5\x93"},
+      {"WINDOWS-1252", header("Windows-1252") + name + "\xFC", Charset::kWindows1252, "\xC3\xBC"},
+      // Latin-1 has no letters at 0x80 to 0x9F, where Windows-1252 has some.
+      {"ISO-8859-1", header("ISO-8859-1") + name + "\xE9\x8A", Charset::kLatin1,
+       "\xC3\xA9\xC2\x8A"},
+      {"LATIN1", header("LATIN1") + name + "\xFC", Charset::kLatin1, "\xC3\xBC"},
+      // Mac Roman: 0x8A is "ä", 0x87 "á", 0xDB the euro sign.
+      {"MACINTOSH", header("MACINTOSH") + name + "M\x8A\x87\xDB", Charset::kMacRoman,
+       "M\xC3\xA4\xC3\xA1\xE2\x82\xAC"},
+      // Not refused: UTF-8 when the bytes are, otherwise Windows-1252.
+      {"an unknown set, UTF-8 bytes", header("EBCDIC") + name + "\xC3\xA9", Charset::kUtf8,
+       "\xC3\xA9"},
+      {"an unknown set, other bytes", header("EBCDIC") + name + "\xE9", Charset::kWindows1252,
+       "\xC3\xA9"},
+      {"UNICODE said, bytes of neither", header("UNICODE") + name + "\xE9", Charset::kWindows1252,
+       "\xC3\xA9"},
       {"UTF-16 LE with a mark", "\xFF\xFE"s + utf16(u"0 HEAD\r\n1 NAME J\u00FCrgen", false),
        Charset::kUtf16Le, "J\xC3\xBCrgen"},
       {"UTF-16 BE without one", utf16(u"0 HEAD\n1 NAME \u0141\U0001F600", true), Charset::kUtf16Be,
@@ -68,7 +89,20 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
     const size_t at = decoded.utf8.find(name);
     ASSERT_NE(at, std::string::npos) << c.what;
     EXPECT_EQ(decoded.utf8.substr(at + name.size()), c.utf8) << c.what;
+    // Only a set taken from the bytes against the header's word is explained.
+    const std::string_view what = c.what;
+    const bool againstTheHeader = what.find("an unknown set") != std::string_view::npos ||
+                                  what.find("of neither") != std::string_view::npos;
+    EXPECT_EQ(decoded.reason.empty(), !againstTheHeader) << c.what << ": " << decoded.reason;
   }
+}
+
+TEST(DecodeGedcomFileTest, AnUnknownSetIsExplained) {
+  const std::string name = "1 NAME ";
+  EXPECT_EQ(decodeGedcomFile(header("EBCDIC") + name + "x").reason,
+            "the header's CHAR EBCDIC is no character set read here, and the bytes are UTF-8");
+  EXPECT_EQ(decodeGedcomFile(header("EBCDIC") + name + "\xE9").reason,
+            "the header's CHAR EBCDIC is no character set read here, and the bytes are not UTF-8");
 }
 
 TEST(DecodeGedcomFileTest, BadBytesNameTheLine) {
@@ -87,7 +121,6 @@ TEST(DecodeGedcomFileTest, BadBytesNameTheLine) {
        "\xEF\xBB\xBF"
        "0 HEAD\n1 NAME \xFF",
        2, "not UTF-8"},
-      {"an unknown set", header("MACINTOSH"), 4, "MACINTOSH"},
       {"half a UTF-16 unit", "\xFF\xFE"s + utf16(u"0 HEAD\n1 X", false) + "A", 2, "UTF-16"},
       {"a lone surrogate", "\xFF\xFE"s + utf16(u"0 HEAD\n\n1 NAME \xD800 x", false), 3,
        "surrogate"},

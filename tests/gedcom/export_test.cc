@@ -264,6 +264,29 @@ TEST(GedcomExportTest, NamePieces) {
   EXPECT_TRUE(r.warnings.empty()) << joined(r.warnings);
 }
 
+TEST(GedcomExportTest, SeparatorsWithinPieces) {
+  // "/" in a name piece and "," in a place piece would move the pieces
+  // after them in every reader.
+  PafBuilder db;
+  db.person("Brown", "Anne/Marie", "", 'F').born(kNoDate, {"Washington, DC", "", "USA"});
+  db.person("Smith/Jones", "", "", 'M');
+  db.person("O,Neil", "Pat", "", 'M').died(kNoDate, {"Dover", "a/b"});
+  const ExportResult r = exportOf(db);
+  EXPECT_THAT(
+      recordLines(r.gedcom, "@I1@"),
+      ElementsAre("1 NAME Anne\xE2\x81\x84Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown",
+                  "1 SEX F", "1 BIRT", "2 PLAC Washington\xE2\x80\x9A DC, , USA"));
+  EXPECT_THAT(recordLines(r.gedcom, "@I2@"),
+              ElementsAre("1 NAME /Smith\xE2\x81\x84Jones/", "2 SURN Smith/Jones", "1 SEX M"));
+  // Where GEDCOM has no separator of its own, the piece stays as it is.
+  EXPECT_THAT(recordLines(r.gedcom, "@I3@"),
+              ElementsAre("1 NAME Pat /O,Neil/", "1 SEX M", "1 DEAT", "2 PLAC Dover, a/b"));
+  EXPECT_THAT(r.warnings,
+              ElementsAre(HasSubstr("INDIV2.DAT RIN 1: the name \"Anne/Marie /Brown/\""),
+                          HasSubstr("INDIV2.DAT RIN 1: the birth place has a piece that holds"),
+                          HasSubstr("INDIV2.DAT RIN 2: the name \"/Smith/Jones/\"")));
+}
+
 TEST(GedcomExportTest, PlacesKeepThePositionOfTheirPieces) {
   const std::pair<Place, std::string> cases[] = {
       {{"Canterbury", "Kent", "England"}, "Canterbury, Kent, England"},

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "gedcom/export.h"
 #include "paf/dates.h"
 #include "paf/names.h"
 #include "paf/person.h"
@@ -63,6 +69,14 @@ class ImportTest : public ::testing::Test {
     return f.surnameText + f.givenText1 + f.givenText2;
   }
   IndividualRecord individual(int rin) { return readIndividual(h.program, rin); }
+  // The stored texts of a person's name pieces: surname, given 1, given 2.
+  std::vector<std::string> namePieces(int rin) {
+    const IndividualRecord r = individual(rin);
+    return {pieceText(r.surnamePiece()), pieceText(r.givenPiece1()), pieceText(r.givenPiece2())};
+  }
+  std::string pieceText(int link) {
+    return link == 0 ? "" : trimPieceText(readPiece(h.program, link).pieceText());
+  }
   MarriageRecord marriage(int mrin) { return readMarriage(h.program, mrin); }
   double highestRin() { return highestRinOf(h.files.readRecord(kIndividualsChannel, 1)); }
 
@@ -259,6 +273,111 @@ TEST_F(ImportTest, AnExistingDatabaseIsReplacedOnlyWithForce) {
   EXPECT_EQ(name(1), "SMITH, John William");
 }
 
+// The whole directory: every name with its bytes.
+std::map<std::string, std::string> contentsOf(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(ImportTest, ForceReplacesTheWholeDatabaseOrNothing) {
+  // An old database in other spellings, with its index: four files moved
+  // aside, then three new ones renamed in.  Whichever rename fails, the
+  // directory is as it was, and the message says so.
+  const std::map<std::string, std::string> old = {{"INDIV2.DAT", "old individuals"},
+                                                  {"MARR2.DAT", "old marriages"},
+                                                  {"name2.dat", "old names"},
+                                                  {"KORVEL.IDX", "old index"}};
+  constexpr int kRenames = 7;
+  for (int failing = 1; failing <= kRenames; ++failing) {
+    for (bool undoFails : {false, true}) {
+      fs::remove_all(database());
+      fs::create_directory(database());
+      for (const auto& [name, bytes] : old) dir.write("db/" + name, bytes);
+      dir.write("in.ged", kFamily);
+      int calls = 0;
+      ImportOptions options{dir.file("in.ged"), database(), true};
+      options.rename = [&](const char* from, const char* to) {
+        ++calls;
+        if (calls == failing || (undoFails && calls > failing)) {
+          errno = EIO;
+          return -1;
+        }
+        return ::rename(from, to);
+      };
+      std::ostringstream messages;
+      EXPECT_EQ(runImport(options, messages), 1) << failing;
+      const std::string said = messages.str();
+      EXPECT_NE(said.find("cannot rename"), std::string::npos) << said;
+      EXPECT_NE(said.find("Input/output error; nothing was imported: "), std::string::npos) << said;
+      if (!undoFails) {
+        EXPECT_EQ(contentsOf(database()), old) << failing << "\n" << said;
+        EXPECT_NE(said.find("holds the database that was there, unchanged"), std::string::npos)
+            << said;
+      } else if (failing > 1) {
+        // What could not be put back is named, with where it is.
+        EXPECT_NE(said.find("could not be put back as it was:"), std::string::npos) << said;
+        EXPECT_NE(said.find(".replaced-"), std::string::npos) << said;
+        for (const auto& [name, bytes] : contentsOf(database())) {
+          EXPECT_EQ(name.find(".import-"), std::string::npos) << name;
+          if (name.find(".replaced-") != std::string::npos) {
+            EXPECT_NE(said.find(name), std::string::npos) << name << "\n" << said;
+          }
+        }
+      }
+    }
+  }
+  // Without a failure: the new database alone.
+  fs::remove_all(database());
+  fs::create_directory(database());
+  for (const auto& [name, bytes] : old) dir.write("db/" + name, bytes);
+  const Imported forced = import(kFamily, true);
+  ASSERT_EQ(forced.status, 0) << forced.messages;
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+  EXPECT_NE(forced.messages.find("holds the new database, in place of the one that was there"),
+            std::string::npos)
+      << forced.messages;
+}
+
+TEST_F(ImportTest, AFileWhereTheDirectoryShouldBeIsLeftAlone) {
+  dir.write("db", "a file, not a directory");
+  const Imported result = import(kFamily, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.messages.find("is not a directory; nothing was written, and it is left as it was"),
+      std::string::npos)
+      << result.messages;
+  EXPECT_EQ(dir.read("db"), "a file, not a directory");
+}
+
+TEST_F(ImportTest, CtrlCDuringTheReplacementTakesEffectOnceItIsWhole) {
+  // SIGINT arrives between the renames (here raised by the second one); the
+  // import ends by it only when the new database is whole.
+  fs::create_directory(database());
+  dir.write("db/INDIV2.DAT", "old individuals");
+  dir.write("db/marr2.dat", "old marriages");
+  dir.write("in.ged", kFamily);
+  ImportOptions options{dir.file("in.ged"), database(), true};
+  int calls = 0;
+  options.rename = [&](const char* from, const char* to) {
+    if (++calls == 2) ::raise(SIGINT);
+    return ::rename(from, to);
+  };
+  EXPECT_EXIT(
+      {
+        std::ostringstream messages;
+        runImport(options, messages);
+        std::_Exit(0);  // not reached: the held signal ends the process
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+  open();
+  EXPECT_EQ(name(1), "SMITH, John William");
+}
+
 TEST_F(ImportTest, AnIndexWithoutADatabaseGoesToo) {
   fs::create_directory(database());
   dir.write("db/korvel.idx", "an index of some other database");
@@ -277,12 +396,14 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   for (int i = 0; i <= 65535; ++i) tooManyIndividuals += "0 @I" + std::to_string(i) + "@ INDI\n";
   tooManyIndividuals += "0 TRLR\n";
   std::string tooManyFamilies = "0 HEAD\n";
-  for (int i = 1; i <= 32768; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
+  for (int i = 1; i <= 65536; ++i) tooManyFamilies += "0 @F" + std::to_string(i) + "@ FAM\n";
   tooManyFamilies += "0 TRLR\n";
-  // Piece links reach 32,766 pieces besides the root.
+  // Piece links reach 65,534 pieces besides the header and the root: 65,535
+  // texts, two a person.
   std::string tooManyPieces = "0 HEAD\n";
-  for (int i = 1; i <= 32767; ++i) {
-    tooManyPieces += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME /S" + std::to_string(i) + "/\n";
+  for (int i = 1; i <= 32768; ++i) {
+    tooManyPieces += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(i) + " /S" +
+                     std::to_string(i) + "/\n";
   }
   tooManyPieces += "0 TRLR\n";
   const Case cases[] = {
@@ -296,8 +417,8 @@ TEST_F(ImportTest, BadInputWritesNothing) {
       {"a record without an id", gedcom({"0 INDI"}), "line 5: a INDI record without"},
       {"not GEDCOM", "Name,Born\nSmith,1850\n", "line 1: not a GEDCOM"},
       {"65,536 individuals", tooManyIndividuals, "65,536 individuals; PAF 2 holds at most 65,535"},
-      {"32,768 families", tooManyFamilies, "32,768 families"},
-      {"32,767 pieces", tooManyPieces, "more than 32,766 different name and place pieces"},
+      {"65,536 families", tooManyFamilies, "65,536 families; PAF 2 holds at most 65,535"},
+      {"65,536 pieces", tooManyPieces, "more than 65,534 different name and place pieces"},
   };
   for (const Case& c : cases) {
     const Imported result = import(c.text);
@@ -315,6 +436,64 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(dir.read("db/indiv2.dat"), before);
   EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+}
+
+// As many pieces as the links reach: 65,534, the last at link 65535, which
+// the readers take unsigned.
+TEST_F(ImportTest, PiecesUpToLink65535) {
+  std::string text = "0 HEAD\n";
+  for (int i = 1; i <= 32767; ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(i) + " /S" +
+            std::to_string(i) + "/\n";
+  }
+  text += "0 TRLR\n";
+  const Imported result = import(text);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  EXPECT_EQ(individual(32767).surnamePiece(), 65535);
+  EXPECT_EQ(person(32767).surnameText, "S32767");
+  EXPECT_EQ(person(32767).givenText1, ", G32767");
+  EXPECT_EQ(findNamedPieces(h.program, {"s32767"})[0].size(), 1);
+  EXPECT_TRUE(findNamedPieces(h.program, {"s32767"})[0].contains(65536));
+  EXPECT_EQ(findNamePiece(h.program, "S32767"), 65536);
+}
+
+TEST_F(ImportTest, ATreeOfRealSize) {
+  // 50,000 people in 40,000 families: MRINs past 32,767 are stored as the
+  // 16-bit numbers that the readers take unsigned.
+  constexpr int kPeople = 50000;
+  constexpr int kFamilies = 40000;
+  std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+  for (int i = 1; i <= kPeople; ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i % 100) + " /S" +
+            std::to_string(i % 1000) + "/\n1 SEX " + (i <= kFamilies ? "M" : "F") + "\n";
+  }
+  for (int f = 1; f <= kFamilies; ++f) {
+    text += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n";
+    if (f <= kPeople - kFamilies) text += "1 CHIL @I" + std::to_string(kFamilies + f) + "@\n";
+  }
+  text += "0 TRLR\n";
+  const Imported result = import(text);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_NE(result.messages.find("imported 50,000 individuals and 40,000 marriages"),
+            std::string::npos)
+      << result.messages;
+  const std::string individuals = dir.read("db/indiv2.dat");
+  const std::string marriages = dir.read("db/marr2.dat");
+  ASSERT_EQ(individuals.size(), (kPeople + 1u) * kIndividualRecordLength);
+  ASSERT_EQ(marriages.size(), (kFamilies + 1u) * kMarriageRecordLength);
+  auto number = [](const std::string& file, size_t at) {
+    return decodeUint16(reinterpret_cast<const uint8_t*>(file.data()) + at);
+  };
+  for (int rin : {1, 32767, 32768, kFamilies}) {
+    EXPECT_EQ(number(individuals, rin * kIndividualRecordLength + IndividualRecord::kOwnMarriage),
+              rin);
+    EXPECT_EQ(number(marriages, rin * kMarriageRecordLength + MarriageRecord::kHusbandRin), rin);
+  }
+  const int child = kPeople;  // the child of the last family with one
+  EXPECT_EQ(
+      number(individuals, child * kIndividualRecordLength + IndividualRecord::kParentsMarriage),
+      kPeople - kFamilies);
 }
 
 TEST_F(ImportTest, PiecesAsStored) {
@@ -338,22 +517,26 @@ TEST_F(ImportTest, PiecesAsStored) {
   EXPECT_EQ(readNamePiece(h.program, individual(1).birthPlace(3)),
             "L\xA2"
             "dz");
-  // One piece for the texts that fold alike, in the spelling met first.
-  EXPECT_EQ(individual(2).surnamePiece(), individual(3).surnamePiece());
-  EXPECT_EQ(individual(2).givenPiece1(), individual(3).givenPiece1());
-  EXPECT_EQ(person(3).givenText1, ", Anna");
+  // Texts that differ only in capitals are pieces of their own, each kept
+  // as written.
+  EXPECT_NE(individual(2).surnamePiece(), individual(3).surnamePiece());
+  EXPECT_NE(individual(2).givenPiece1(), individual(3).givenPiece1());
+  EXPECT_EQ(readNamePiece(h.program, individual(2).surnamePiece()), "SMITH");
+  EXPECT_EQ(readNamePiece(h.program, individual(3).surnamePiece()), "Smith");
+  EXPECT_EQ(person(2).givenText1, ", Anna");
+  EXPECT_EQ(person(3).givenText1, ", anna");
   EXPECT_EQ(person(4).surnameText, "MAIL@EXAMPLE");  // "@@" is one "@"
   EXPECT_EQ(individual(5).givenPiece1(), 0);
   EXPECT_EQ(name(5), "SMITH, Ann");
   for (const char* line : {
            "  2 pieces longer than 17 characters",
            "  2 characters outside code page 437",
-           "  2 pieces that differ from another only in capitals",
            "  1 pieces that begin with a number",
        }) {
     EXPECT_NE(result.messages.find(line), std::string::npos) << line << "\n" << result.messages;
   }
   EXPECT_EQ(result.messages.find("above code 127"), std::string::npos) << result.messages;
+  EXPECT_EQ(result.messages.find("capitals"), std::string::npos) << result.messages;
 }
 
 // The depth of the tree below `link` (0 for none), following only positive
@@ -392,25 +575,59 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   ASSERT_EQ(result.status, 0) << result.messages;
   open();
 
-  // Every stored piece is found from its text, at its own record.
+  // Every distinct text is a piece of its own.
   const int records = static_cast<int>(fs::file_size(dbFile("name2.dat")) / kNamePieceRecordLength);
   ASSERT_GT(records, 1000);
+  std::set<std::string> texts;
   for (int link = 2; link < records; ++link) {
-    const std::string stored = trimPieceText(readPiece(h.program, link).pieceText());
-    EXPECT_EQ(findTypedName(h.program, stored), link + 1) << stored;
-    EXPECT_EQ(findTypedName(h.program, capitalsOf(stored)), link + 1) << stored;
+    EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second) << link;
+  }
+  // The tree is ordered by the tree form, as the tree search (findNamePiece) walks it:
+  // in order, the forms never go down, and every form of the left subtree
+  // of the root is at most "NAME".
+  std::vector<std::pair<std::string, int>> inOrder;
+  auto walk = [&](auto& self, int link) -> void {
+    if (link == 0 || inOrder.size() > static_cast<size_t>(records)) return;
+    const NamePieceRecord record = readPiece(h.program, link);
+    const int left = record.leftLink();
+    const int right = record.rightLink();
+    const std::string form = treeOrderForm(record.pieceText());
+    self(self, left);
+    inOrder.emplace_back(form, link);
+    self(self, right);
+  };
+  const NamePieceRecord rootRecord = readPiece(h.program, 1);
+  const int leftOfRoot = rootRecord.leftLink();
+  const int rightOfRoot = rootRecord.rightLink();
+  walk(walk, leftOfRoot);
+  const size_t leftCount = inOrder.size();
+  walk(walk, rightOfRoot);
+  ASSERT_EQ(inOrder.size(), static_cast<size_t>(records - 2));
+  for (size_t i = 0; i < inOrder.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LE(inOrder[i - 1].first, inOrder[i].first) << inOrder[i].first;
+    }
+    EXPECT_EQ(compareTexts(inOrder[i].first, "NAME") <= 0, i < leftCount) << inOrder[i].first;
+    // The tree search finds a piece of every form.
+    const std::optional<int> found = findNamePiece(h.program, inOrder[i].first);
+    ASSERT_TRUE(found.has_value()) << inOrder[i].first;
+    EXPECT_EQ(treeOrderForm(readPiece(h.program, *found - 1).pieceText()), inOrder[i].first);
   }
   // Every individual is found by the typed surname, as the lookup matches:
-  // the record its surname link designates.
+  // the record its surname link designates is among those the typed text
+  // names, as written and in capitals.
   for (size_t i = 0; i < surnames.size(); ++i) {
     const int rin = static_cast<int>(i + 1);
     std::string_view typed = surnames[i];
     while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
     if (typed.empty()) continue;  // an all-blank surname is no piece
-    const auto found = findTypedName(h.program, utf8ToCp437(typed));
-    ASSERT_TRUE(found.has_value()) << surnames[i];
-    EXPECT_EQ(*found, recordOf(individual(rin).surnamePiece())) << surnames[i];
+    const std::string asWritten = utf8ToCp437(typed);
+    const std::vector<PieceSet> found =
+        findNamedPieces(h.program, {asWritten, capitalsOf(asWritten)});
+    const int record = recordOf(individual(rin).surnamePiece());
+    EXPECT_TRUE(found[0].contains(record)) << surnames[i];
+    EXPECT_TRUE(found[1].contains(record)) << surnames[i];
   }
   // Balanced: at most one level more than a complete tree of that size
   // needs (the root's two subtrees are split at "NAME", not at the middle).
@@ -422,6 +639,176 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   EXPECT_LE(
       std::max(depthBelow(h.program, root.leftLink()), depthBelow(h.program, root.rightLink())),
       complete);
+}
+
+TEST_F(ImportTest, NamesAsWrittenAndTheirGivnSurnLines) {
+  struct Case {
+    std::vector<std::string> lines;   // the NAME line and those below it
+    std::vector<std::string> pieces;  // surname, given 1, given 2, code page 437
+  };
+  const Case cases[] = {
+      // Surname first: the given names follow it.
+      {{"1 NAME /Kov\xC3\xA1"
+        "cs/ J\xC3\xA1nos"},
+       {"Kov\xA0"
+        "cs",
+        "J\xA0nos", ""}},
+      {{"1 NAME /Wang/ Xiao Ming"}, {"Wang", "Xiao", "Ming"}},
+      {{"1 NAME John /Smith/ Jr"}, {"Smith", "John", ""}},
+      // GIVN and SURN where the value leaves the given name or surname out.
+      {{"1 NAME /Smith/", "2 GIVN John"}, {"Smith", "John", ""}},
+      {{"1 NAME John //", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME John", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME John Smith", "2 SURN Smith"}, {"Smith", "John", ""}},
+      {{"1 NAME", "2 GIVN Ann", "2 SURN Lee"}, {"Lee", "Ann", ""}},
+      // The value has both: the lines change nothing.
+      {{"1 NAME John William /Smith/", "2 GIVN John"}, {"Smith", "John", "William"}},
+      {{"1 NAME Jack /Smith/", "2 GIVN John", "2 SURN Smyth"}, {"Smith", "Jack", ""}},
+      // A value that is its lines written out takes the pieces from them,
+      // "/" included: as GRAMPS writes them, and as the export does.
+      {{"1 NAME Anne/Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown"},
+       {"Brown", "Anne/Marie", ""}},
+      {{"1 NAME Anne\xE2\x81\x84Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown"},
+       {"Brown", "Anne/Marie", ""}},
+      {{"1 NAME /Smith\xE2\x81\x84Jones/", "2 SURN Smith/Jones"}, {"Smith/Jones", "", ""}},
+      // Without the lines the fraction slash is still read as the "/" it
+      // looks like.
+      {{"1 NAME A\xE2\x81\x84"
+        "B /C/"},
+       {"C", "A/B", ""}},
+  };
+  std::vector<std::string_view> lines;
+  std::vector<std::string> texts;
+  int rin = 0;
+  std::string file = "0 HEAD\n1 CHAR UTF-8\n";
+  for (const Case& c : cases) {
+    file += "0 @I" + std::to_string(++rin) + "@ INDI\n";
+    for (const std::string& line : c.lines) file += line + "\n";
+  }
+  file += "0 TRLR\n";
+  const Imported result = import(file);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  rin = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(namePieces(++rin), c.pieces) << c.lines[0];
+  }
+  // Only "Jr" is a part after the surname.
+  EXPECT_NE(result.messages.find("  1 name parts after the surname"), std::string::npos)
+      << result.messages;
+}
+
+TEST_F(ImportTest, PlacePiecesAndDualYears) {
+  const Imported result = import(gedcom({
+      "0 @I1@ INDI",
+      "1 NAME A /B/",
+      "1 BIRT",
+      "2 DATE 1647/16",
+      "2 PLAC Washington\xE2\x80\x9A DC, , USA",  // the export's comma within a piece
+      "1 DEAT",
+      "2 DATE (Abt 1056/1060)",  // the export's form of a stored dual year
+      "0 @I2@ INDI",
+      "1 NAME C /D/",
+      "1 BIRT",
+      "2 DATE 12 MAR 1740/41",
+      "2 PLAC Paris, \xE2\x80\x9AQuote",
+      "1 DEAT",
+      "2 DATE ABT 1700/1705",
+  }));
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  const IndividualRecord one = individual(1);
+  EXPECT_EQ(pieceText(one.birthPlace(1)), "Washington, DC");
+  EXPECT_EQ(one.birthPlace(2), 0);
+  EXPECT_EQ(pieceText(one.birthPlace(3)), "USA");
+  EXPECT_EQ(pieceText(individual(2).birthPlace(2)), ",Quote");
+  EXPECT_EQ(person(1).birthDateText, " 1647");
+  EXPECT_EQ(person(1).deathDateText, " Abt  1056/1060");
+  EXPECT_EQ(person(2).birthDateText, " 12 Mar 1740/1741");
+  EXPECT_EQ(person(2).deathDateText, " Abt  1700");
+  EXPECT_NE(result.messages.find("  2 dates whose second year is not the next year"),
+            std::string::npos)
+      << result.messages;
+}
+
+TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
+  struct Case {
+    std::string charLine;
+    std::string name;  // bytes of the NAME value
+    const char* said;  // in the first line of the messages
+    std::string surname;
+  };
+  const Case cases[] = {
+      {"1 CHAR IBM WINDOWS", "Ren\xE9 /Dupr\xE9/", "(Windows-1252)", "Dupr\x82"},
+      {"1 CHAR MACINTOSH", "Ren\x8E /M\x9Fller/", "(Mac Roman)", "M\x81ller"},
+      {"1 CHAR LATIN1", "Ren\xE9 /Dupr\xE9/", "(Latin-1)", "Dupr\x82"},
+      {"1 CHAR KLINGON", "Ren\xC3\xA9 /Dupr\xC3\xA9/",
+       "(UTF-8: the header's CHAR KLINGON is no character set read here, and the bytes are UTF-8)",
+       "Dupr\x82"},
+      {"1 CHAR KLINGON", "Ren\xE9 /Dupr\xE9/",
+       "(Windows-1252: the header's CHAR KLINGON is no character set read here, and the bytes "
+       "are not UTF-8)",
+       "Dupr\x82"},
+  };
+  for (const Case& c : cases) {
+    const Imported result = import(
+        "0 HEAD\r\n" + c.charLine + "\r\n0 @I1@ INDI\r\n1 NAME " + c.name + "\r\n0 TRLR\r\n", true);
+    ASSERT_EQ(result.status, 0) << c.charLine << "\n" << result.messages;
+    EXPECT_NE(result.messages.substr(0, result.messages.find('\n')).find(c.said), std::string::npos)
+        << c.charLine << "\n"
+        << result.messages;
+    h.files.closeAll();
+    open();
+    EXPECT_EQ(namePieces(1)[0], c.surname) << c.charLine;
+    h.files.closeAll();
+  }
+}
+
+TEST_F(ImportTest, TheExportComesBackWithSeparatorsInPiecesAndWideDualYears) {
+  PafBuilder db;
+  db.person("Brown", "Anne/Marie", "Lou", 'F')
+      .born(date(1056, 0, 0, Qualifier::kAbout, 4), {"Washington, DC", "", "USA"})
+      .died(date(1647, 3, 12, Qualifier::kBefore, 69), {"a,b,c", "x/y"});
+  db.person("Smith/Jones", "", "", 'M').born(date(1740, 3, 11, Qualifier::kNone, 1));
+  db.person("Lee", "Ann", "", 'F').born(date(1700, 0, 5, Qualifier::kAfter, 255));
+  const PafDatabase built = db.build();
+  const gedcom::ExportResult exported =
+      gedcom::exportGedcom({built.individuals, built.marriages, built.names});
+  const Imported result = import(exported.gedcom);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_NE(
+      result.messages.find("Every name, sex, birth, death, parent link and marriage was held"),
+      std::string::npos)
+      << result.messages;
+  open();
+  EXPECT_EQ(namePieces(1), (std::vector<std::string>{"Brown", "Anne/Marie", "Lou"}));
+  EXPECT_EQ(namePieces(2), (std::vector<std::string>{"Smith/Jones", "", ""}));
+  const IndividualRecord anne = individual(1);
+  EXPECT_EQ(pieceText(anne.birthPlace(1)), "Washington, DC");
+  EXPECT_EQ(anne.birthPlace(2), 0);
+  EXPECT_EQ(pieceText(anne.birthPlace(3)), "USA");
+  EXPECT_EQ(pieceText(anne.deathPlace(1)), "a,b,c");
+  EXPECT_EQ(pieceText(anne.deathPlace(2)), "x/y");
+  // Every date as stored, dual years of any offset included.
+  const std::string back = dir.read("db/indiv2.dat");
+  for (int rin = 1; rin <= 3; ++rin) {
+    for (int offset : {IndividualRecord::kBirthDate, IndividualRecord::kDeathDate}) {
+      const size_t at = static_cast<size_t>(rin) * kIndividualRecordLength + offset;
+      EXPECT_EQ(back.substr(at, 4), built.individuals.substr(at, 4)) << rin << " " << offset;
+    }
+  }
+  // Each separator within a piece is told, naming its record.
+  const std::string warnings = [&] {
+    std::string all;
+    for (const std::string& w : exported.warnings) all += w + "\n";
+    return all;
+  }();
+  for (const char* words : {"INDIV2.DAT RIN 1: the name \"Anne/Marie Lou /Brown/\" holds \"/\"",
+                            "INDIV2.DAT RIN 2: the name \"/Smith/Jones/\" holds \"/\"",
+                            "INDIV2.DAT RIN 1: the birth place has a piece that holds \",\"",
+                            "INDIV2.DAT RIN 1: the death place has a piece that holds \",\""}) {
+    EXPECT_NE(warnings.find(words), std::string::npos) << words << "\n" << warnings;
+  }
 }
 
 TEST_F(ImportTest, HeadersAsTheReadersTakeThem) {

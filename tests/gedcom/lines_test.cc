@@ -112,6 +112,26 @@ TEST(ReadGedcomRecordsTest, RecordsContinuationsAndPassedOver) {
   EXPECT_EQ(records.passedOver(), passed);
 }
 
+TEST(ReadGedcomRecordsTest, ManyContinuationsWithEveryLineEnd) {
+  // A note of thousands of CONT and CONC lines, as real files hold them,
+  // under each kind of line end; the value is joined whole and in order.
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    std::string file = std::string("0 HEAD") + end + "0 @I1@ INDI" + end + "1 NOTE start" + end;
+    std::string expected = "start";
+    for (int i = 0; i < 5000; ++i) {
+      const std::string text = "line " + std::to_string(i);
+      file += (i % 2 ? "2 CONC " : "2 CONT ") + text + end;
+      expected += (i % 2 ? "" : "\n") + text;
+    }
+    file += std::string("1 NAME A /B/") + end + "0 TRLR" + end;
+    const GedcomRecords records = readGedcomRecords(file);
+    const int person = records.records()[1];
+    EXPECT_EQ(records.node(records.child(person, "NOTE")).value, expected);
+    EXPECT_EQ(records.node(records.child(person, "NAME")).line, 5004);
+    EXPECT_EQ(records.lineCount(), 5005);
+  }
+}
+
 TEST(ReadGedcomRecordsTest, SiblingsInOrder) {
   const GedcomRecords records = readGedcomRecords(
       "0 HEAD\n0 @F1@ FAM\n1 CHIL @I3@\n1 HUSB @I1@\n1 CHIL @I2@\n2 _FREL x\n1 CHIL @I4@\n0 "

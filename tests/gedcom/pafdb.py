@@ -33,7 +33,7 @@ class Database:
 
     def piece(self, link):
         """The stored text of a piece (blanks at the end removed), "" for 0."""
-        if link <= 0:
+        if link == 0:
             return ""
         record = self.names[21 * link:21 * link + 21]
         return record[2:19].rstrip(b" ").decode("cp437")
@@ -41,7 +41,7 @@ class Database:
     def person(self, rin):
         """The fields of individual `rin` that the charts read."""
         r = self.indiv[92 * rin:92 * rin + 92]
-        links = lambda offset, n: [struct.unpack_from("<h", r, offset + 2 * i)[0] for i in range(n)]
+        links = lambda offset, n: [struct.unpack_from("<H", r, offset + 2 * i)[0] for i in range(n)]
         return {
             "surname": self.piece(links(0, 1)[0]),
             "given1": self.piece(links(2, 1)[0]),
@@ -65,7 +65,7 @@ class Database:
             "husband": husband,
             "wife": wife,
             "date": r[6:10].hex(),
-            "place": [self.piece(struct.unpack_from("<h", r, 10 + 2 * i)[0]) for i in range(3)],
+            "place": [self.piece(struct.unpack_from("<H", r, 10 + 2 * i)[0]) for i in range(3)],
         }
 
     def is_empty(self, rin):

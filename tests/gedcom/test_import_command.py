@@ -4,6 +4,7 @@ standard output), the refusal to replace a database without --force, and
 nothing written for a bad file."""
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -24,8 +25,19 @@ def fail(message):
     sys.exit(1)
 
 
-def korvel(binary, *args, stdin=b""):
-    return subprocess.run([binary, "import", *args], input=stdin, capture_output=True, timeout=60)
+def korvel(binary, *args, stdin=b"", file_size_limit=None):
+    def limit():
+        if file_size_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+    return subprocess.run([binary, "import", *args], input=stdin, capture_output=True, timeout=60,
+                          preexec_fn=limit)
+
+
+def many_people(count):
+    lines = [b"0 HEAD", b"1 CHAR UTF-8"]
+    for i in range(1, count + 1):
+        lines += [b"0 @I%d@ INDI" % i, b"1 NAME Person%d /Many/" % i]
+    return b"\r\n".join(lines + [b"0 TRLR", b""])
 
 
 def main():
@@ -76,6 +88,24 @@ def main():
                 sorted(os.listdir(data))))
         if pafdb.Database(data).person(2)["surname"] != "Fischer":
             fail("a bad file with --force changed the database")
+        # A write beyond `ulimit -f` (100 people make an INDIV2.DAT of 9,292
+        # bytes): a failure with its cause, the database as it was, no file
+        # left behind, over an old database and in a new directory alike.
+        before = {name: pafdb.read_bytes(data, name) for name in os.listdir(data)}
+        run = korvel(binary, "--force", "-", data, stdin=many_people(100), file_size_limit=4096)
+        err = run.stderr.decode("utf-8", "replace")
+        if run.returncode != 1 or "File too large" not in err or \
+                "holds the database that was there, unchanged" not in err:
+            fail("a write beyond the file size limit: status {}\n{}".format(run.returncode, err))
+        if {name: pafdb.read_bytes(data, name) for name in os.listdir(data)} != before:
+            fail("a write beyond the file size limit changed the database: {}".format(
+                sorted(os.listdir(data))))
+        run = korvel(binary, "-", fresh, stdin=many_people(100), file_size_limit=4096)
+        err = run.stderr.decode("utf-8", "replace")
+        if run.returncode != 1 or "holds no database" not in err or os.path.exists(fresh):
+            fail("a write beyond the file size limit in a new directory: status {}, {}\n{}".format(
+                run.returncode, os.path.exists(fresh) and os.listdir(fresh), err))
+
         run = korvel(binary, os.path.join(work, "missing.ged"), fresh)
         if run.returncode != 1 or b"cannot open" not in run.stderr:
             fail("a missing file: {} {}".format(run.returncode, run.stderr))

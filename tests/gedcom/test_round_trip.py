@@ -4,13 +4,17 @@ places and links, and the same Ahnentafel and descent-line charts.
 
 Run on the sample database and on a small family made for the forms that are
 easy to lose on the way: a dual year, the three qualifiers, a date after
-1991 (stored, though the charts leave it blank), a place whose first or
+1991, a place whose first or
 middle piece is empty, a piece that begins with a number ("2nd Street",
 which the charts show empty but the database holds), letters of code page
 437 above 127, a second
 marriage, a marriage with a wife and no husband, a RIN with no one in it
 (the export leaves it out; the import keeps the numbers of the ids, so the
-gap stays)."""
+gap stays), spellings that differ only in capitals, each its own piece
+("LeRoy" and "Leroy", a place "Paris" after a surname "PARIS", a given name
+"William" after "SIR WILLIAM"), and two wives whom the charts show without
+a surname, as "________": one has none, the other "UNKNOWN", stored after a
+place "Unknown" (which the charts show as a name)."""
 
 import os
 import subprocess
@@ -41,6 +45,20 @@ marriage john + ann
   married 1930
 marriage - + ann
   children kate
+person paris M PARIS / SIR / WILLIAM
+  born 1870 in Lyon, , France
+person leroy M LeRoy / William / VIII
+  born 1900 in Paris, , France
+person eliz F / Elizabeth
+  born 1902 in Paris, , France
+  died 1980 in Unknown
+person unk F UNKNOWN / Elizabeth
+  born 1905 in Paris, , France
+person leroy2 F Leroy / Anne
+  born 1930 in PARIS
+marriage leroy + eliz
+  children leroy2
+marriage leroy + unk
 """
 
 
@@ -136,7 +154,8 @@ def main():
         blank_record(family, 5)
         trip = os.path.join(work, "family-trip")
         os.mkdir(trip)
-        check_round_trip(korvel, family, trip, [1, 3, 4, 6], [(1, 4), (2, 4)])
+        check_round_trip(korvel, family, trip, [1, 3, 4, 6, 7, 8, 9, 10, 11],
+                         [(1, 4), (2, 4), (9, 11)])
     print("ok")
 
 

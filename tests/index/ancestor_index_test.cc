@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,11 +23,13 @@ namespace {
 
 // A family described only by what the index reads: each individual's
 // parents' marriage, and each marriage's husband and wife (raw 16-bit
-// values, so 40000 is stored as it would be in the file).
+// values, so 40000 is stored as it would be in the file).  Every record up
+// to the last holds a person (its sex is set) except those named unused.
 struct Family {
   std::map<int, int> parentsMarriage;                 // RIN -> MRIN
   std::map<int, std::pair<int, int>> marriages;       // MRIN -> husband, wife
   int highestRin = 0;
+  std::vector<int> unused;
 
   void write(const TempDir& dir) const {
     int last = highestRin;
@@ -34,6 +37,11 @@ struct Family {
     std::string indiv(static_cast<size_t>(92 * (last + 1)), '\0');
     std::string header = std::to_string(last);
     indiv.replace(1, header.size(), header);
+    for (int rin = 1; rin <= last; ++rin) {
+      if (std::find(unused.begin(), unused.end(), rin) == unused.end()) {
+        indiv[static_cast<size_t>(92 * rin + 10)] = 'M';
+      }
+    }
     for (auto& [rin, m] : parentsMarriage) {
       indiv[static_cast<size_t>(92 * rin + 78)] = static_cast<char>(m & 0xFF);
       indiv[static_cast<size_t>(92 * rin + 79)] = static_cast<char>((m >> 8) & 0xFF);
@@ -191,14 +199,7 @@ TEST(AncestorIndexTest, AnOwnAncestorStopsAtTheGenerationBound) {
   EXPECT_EQ(decode(dir.read("korvel.idx")), expected);
 }
 
-TEST(AncestorIndexTest, BaseRinZeroAndUnsignedSpouseRins) {
-  {
-    TempDir dir;
-    fourGenerations().write(dir);
-    Harness h;
-    buildIndex(dir, "0", "5", h);
-    EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 0}}));
-  }
+TEST(AncestorIndexTest, UnsignedSpouseRins) {
   {
     Family f;
     f.parentsMarriage = {{1, 1}};
@@ -210,6 +211,61 @@ TEST(AncestorIndexTest, BaseRinZeroAndUnsignedSpouseRins) {
     buildIndex(dir, "1", "2", h);
     EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 40000}, {3, 65535}}));
   }
+}
+
+// A base RIN that names no person is refused with a line of its own and the
+// question is asked again; the index is then built from the RIN accepted.
+TEST(AncestorIndexTest, BaseRinThatNamesNoOneIsAskedAgain) {
+  const std::string range = std::string(13, ' ') + " RIN must be between 1 and  9";
+  struct Case {
+    std::string typed;
+    std::string line;  // the line below the answer, after an empty one
+  } cases[] = {
+      {"0", range},
+      {"-3", range},
+      {"C", range},        // a text reads as 0
+      {"2.5", range},      // no RIN has a fraction
+      {"10", range},       // past the highest RIN
+      {"1e300", range},
+      {"6", std::string(14, ' ') + "No one has RIN 6"},  // an unused record
+  };
+  for (const Case& c : cases) {
+    Family f = fourGenerations();
+    f.unused = {6};
+    TempDir dir;
+    f.write(dir);
+    {
+      Harness h;
+      buildIndex(dir, c.typed + "\r3", "2", h);
+      EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 3}, {2, 6}, {3, 7}})) << c.typed;
+    }
+    // The dialogue, with the input ended at the generations question
+    // before the standby screen clears it.
+    Harness h;
+    h.line(dir.path()).key("C").line(c.typed).line("3");
+    EXPECT_EQ(h.run(), kExitEndOfInput) << c.typed;
+    const std::string text = h.screenText();
+    const std::string prompt = std::string(14, ' ') + "Enter base RIN  <ENTER> IF 1 : ";
+    EXPECT_NE(text.find(prompt + c.typed + "\n\n" + c.line + "\n\n" + prompt + "3\n\n" +
+                        std::string(14, ' ') + "Enter Number of Generations"),
+              std::string::npos)
+        << c.typed << "\n"
+        << text;
+  }
+  // The numbers in the line are bright, the words normal.
+  Family f = fourGenerations();
+  TempDir dir;
+  f.write(dir);
+  Harness h;
+  h.line(dir.path()).line("0");
+  h.run();
+  int row = 1;
+  while (row < 25 && h.row(row).find("RIN must") == std::string::npos) ++row;
+  ASSERT_LT(row, 25);
+  EXPECT_EQ(h.colour(row, 15), kNormal);
+  EXPECT_EQ(h.colour(row, 35), kBright);  // the 1
+  EXPECT_EQ(h.colour(row, 37), kNormal);  // and
+  EXPECT_EQ(h.colour(row, 42), kBright);  // the 9
 }
 
 TEST(AncestorIndexTest, PromptsAndStandbyScreen) {
@@ -336,25 +392,19 @@ TEST(AncestorIndexTest, MissingMarriagesFileReadsAsEmptyAndIsNotCreated) {
             indexBytes({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
 }
 
-TEST(AncestorIndexTest, NegativeParentsMarriageGivesTheGeneralFailure) {
+// Parents' marriages from 32768 up (negative if the field were read signed)
+// are read unsigned: MRIN 40000 is that marriage, and 65535, past the end of
+// MARR2.DAT, gives no parents; neither is a failure.
+TEST(AncestorIndexTest, ParentsMarriagesFrom32768AreReadUnsigned) {
   Family f;
-  f.parentsMarriage = {{1, -1}};
-  f.highestRin = 1;
+  f.parentsMarriage = {{1, 40000}, {2, 65535}};
+  f.marriages = {{40000, {2, 3}}};
+  f.highestRin = 3;
   TempDir dir;
   f.write(dir);
   Harness h;
-  h.line(dir.path()).line("").line("3").key("r").key("a");
-  EXPECT_EQ(h.run(), kExitAborted);
-  // The failure report stands below the standby screen.
-  EXPECT_EQ(h.row(1), std::string(29, ' ') + "***** STANDBY *****");
-  EXPECT_EQ(h.row(2), "");
-  EXPECT_EQ(h.row(3), std::string(29, ' ') + "Creating Index File");
-  const std::string text = h.screenText();
-  EXPECT_NE(text.find(" 1205\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Unknown Error Encountered.  Program Terminating.\n\nEnter <A>bort, or "
-                      "<R>etry\n 7010\nUnknown Error Encountered."),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(buildIndex(dir, "", "3", h), kExitNormal) << h.screenText();
+  EXPECT_EQ(dir.read("korvel.idx"), indexBytes({{1, 1}, {2, 2}, {3, 3}}));
 }
 
 TEST(AncestorIndexTest, WriteFailureLeavesNoIndexAndNamesTheCause) {
@@ -420,11 +470,11 @@ TEST(AncestorIndexTest, RebuildReplacesAnIndexNamedInAnotherCase) {
   }
 }
 
-TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
+TEST(AncestorIndexTest, BuildEndedEarlyLeavesNoIndex) {
   // The input ends at one of the build's questions, or a signal arrives
-  // while the build is under way: the index that was there stays byte for
-  // byte, and nothing half-built is left beside it.  (A signal in the
-  // middle of the writing is shown on the real terminal, tests/pty.)
+  // while the build is under way: Create deleted the index that was there,
+  // and nothing half-built takes its place or is left beside it.  (A signal
+  // in the middle of the writing is shown on the real terminal, tests/pty.)
   struct Case {
     const char* what;
     bool hadIndex;
@@ -443,7 +493,8 @@ TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
     TempDir dir;
     fourGenerations().write(dir);
     if (c.hadIndex) dir.write("korvel.idx", previous);
-    const std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.path());
+    names.erase(std::remove(names.begin(), names.end(), "korvel.idx"), names.end());
     Harness h;
     h.line(dir.path()).key(c.typed);
     if (c.signal) {
@@ -457,7 +508,7 @@ TEST(AncestorIndexTest, BuildEndedEarlyLeavesThePreviousIndexOrNone) {
     gPendingSignal = 0;
     EXPECT_EQ(status, c.status) << c.what << "\n" << h.screenText();
     EXPECT_EQ(filesIn(dir.path()), names) << c.what;
-    EXPECT_EQ(dir.read("korvel.idx"), c.hadIndex ? previous : "") << c.what;
+    EXPECT_FALSE(dir.exists("korvel.idx")) << c.what;
   }
 }
 

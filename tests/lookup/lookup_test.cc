@@ -36,6 +36,26 @@ std::string candidateRow(const std::string& rinDigits, const std::string& name) 
   return row + name;
 }
 
+// The not-found message's forms of a typed name (UTF-8): the surname in
+// capitals, the first name with its first letter so; only the letters whose
+// capitals the tests type.
+std::string capitalsOfUtf8(std::string text) {
+  for (const auto& [small, capital] : {std::pair<std::string, std::string>{"ü", "Ü"},
+                                       {"ç", "Ç"}, {"é", "É"}}) {
+    for (size_t at = text.find(small); at != std::string::npos; at = text.find(small)) {
+      text.replace(at, small.size(), capital);
+    }
+  }
+  for (char& ch : text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return text;
+}
+std::string firstCapitalUtf8(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 32);
+  return text;
+}
+
 class LookupTest : public ::testing::Test {
  protected:
   LookupTest() {
@@ -54,7 +74,11 @@ class LookupTest : public ::testing::Test {
     useDataPath(h->program, dir);
     h->program.roleWord = role;
     ScreenScript script(*h, std::move(answers));
-    status = h->runPart([this](Program& p) { found = lookupIndividual(p); });
+    status = h->runPart([this](Program& p) { 
+      const std::optional<double> rin = lookupIndividual(p);
+      quit = !rin;
+      found = rin.value_or(-1);
+    });
     return script.snapshots;
   }
 
@@ -62,6 +86,7 @@ class LookupTest : public ::testing::Test {
   void fresh() {
     h = std::make_unique<Harness>();
     found = -1;
+    quit = false;
     status = 0;
   }
 
@@ -69,6 +94,7 @@ class LookupTest : public ::testing::Test {
   std::unique_ptr<Harness> h = std::make_unique<Harness>();
   PafBuilder db;
   double found = -1;
+  bool quit = false;
   int status = 0;
 };
 
@@ -130,7 +156,13 @@ TEST_F(LookupTest, CandidateNameLines) {
       {"5", candidateRow("5", "SMITH,"), ""},  // no given names, no birth date
       {"6", candidateRow("6", ", John William"), ""},
       {"4", candidateRow("4", "MÜLLER, Jürgen"), ""},  // code page 437 capitals
+      // Links from 32768 up, read unsigned: a surname that is there, and a
+      // first given name past the end of NAME2.DAT, which is no piece.
+      {"7", candidateRow("7", "FAR,  John"), ""},
   };
+  while (db.nameRecordCount() < 32800) db.piece("P" + std::to_string(db.nameRecordCount()));
+  db.person("Far", "", "John", 'M').rawLink(IndividualRecord::kGivenPiece1, 65535);  // 7
+  ASSERT_GT(db.linkOf("Far"), 32767);
   for (const Case& c : cases) {
     SCOPED_TRACE("RIN " + c.rin);
     fresh();
@@ -273,6 +305,78 @@ TEST_F(LookupTest, AccentedNamesAreFoundWhateverTheirCase) {
   }
 }
 
+// PAF keeps each spelling as a piece of its own: a typed name finds the
+// individuals of every piece that it names, in RIN order, wherever the
+// pieces lie in the tree.
+TEST_F(LookupTest, EverySpellingOfATypedNameIsSearched) {
+  db.person("M\x9ALLER", "J\x81rgen", "", 'M');    // 7  MÜLLER, Jürgen
+  db.person("Muller", "Jurgen", "", 'M');           // 8  another name
+  db.person("m\x81ller", "J\x9ARGEN", "", 'M');    // 9  müller, JÜRGEN
+  db.person("M\x81ller", "Anna", "", 'F');          // 10
+  db.person("\x80" "ELIK", "Mehmet", "", 'M');          // 11 ÇELIK first, higher in the tree
+  db.person("\x80" "elik", "Ali", "", 'M');          // 12 Çelik
+  struct Case {
+    std::string surname, given;
+    std::vector<std::pair<int, std::string>> candidates;
+  } cases[] = {
+      {"müller", "Jürgen", {{4, "MÜLLER, Jürgen"}, {7, "MÜLLER, Jürgen"}, {9, "MÜLLER, JÜRGEN"}}},
+      {"MÜLLER", "", {{4, "MÜLLER, Jürgen"}, {7, "MÜLLER, Jürgen"}, {9, "MÜLLER, JÜRGEN"},
+                      {10, "MÜLLER, Anna"}}},
+      {"Çelik", "Ali", {{12, "ÇELIK, Ali"}}},
+      {"çelik", "", {{11, "ÇELIK, Mehmet"}, {12, "ÇELIK, Ali"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surname + "/" + c.given);
+    fresh();
+    // N and C on every candidate, then Q at the search-again prompt.
+    std::vector<std::string> answers = {"\r", c.surname + "\r", c.given + "\r"};
+    for (size_t i = 0; i < c.candidates.size(); ++i) {
+      answers.push_back("n");
+      answers.push_back("c");
+    }
+    answers.push_back("q");
+    const auto screens = run(answers);
+    ASSERT_EQ(screens.size(), 4 + 2 * c.candidates.size());
+    for (size_t i = 0; i < c.candidates.size(); ++i) {
+      const auto& [rin, name] = c.candidates[i];
+      EXPECT_EQ(screens[3 + 2 * i].row(4), candidateRow(std::to_string(rin), name)) << i;
+    }
+    EXPECT_EQ(screens.back().row(10), blanks(23) + capitalsOfUtf8(c.surname) + ", " +
+                                          firstCapitalUtf8(c.given) + " not found.");
+    EXPECT_TRUE(quit);
+  }
+}
+
+// Capitals that code page 437 lacks are searched as their small letters,
+// which it has; the typed text is echoed and shown as it was typed.
+TEST_F(LookupTest, CapitalsThatCodePage437LacksAreSearchedAsTheirSmallLetters) {
+  db.person("Garc\xA1" "a", "Mar\xA1" "a", "", 'F');  // 7  García, María
+  db.person("N\xA3\xA4" "ez", "In\x82s", "", 'F');    // 8  Núñez, Inés
+  db.person("Lef\x8Avre", "Zo\x89", "", 'F');         // 9  Lefèvre, Zoë
+  db.person("H\x98", "", "", 'M');                      // 10 Hÿ
+  struct Case {
+    std::string surname, given;
+    int rin;
+    std::string name;
+  } cases[] = {
+      {"GARCÍA", "", 7, "GARCíA, María"},
+      {"GARCÍA", "MARÍA", 7, "GARCíA, María"},
+      {"NÚÑEZ", "INÉS", 8, "NúÑEZ, Inés"},
+      {"LEFÈVRE", "ZOË", 9, "LEFèVRE, Zoë"},
+      {"HŸ", "", 10, "Hÿ,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surname + "/" + c.given);
+    fresh();
+    const auto screens = run({"\r", c.surname + "\r", c.given + "\r", "y"});
+    ASSERT_EQ(screens.size(), 4u);
+    // The echo of the form shows the letters as typed.
+    EXPECT_EQ(screens[2].row(4), kSurnamePrompt + " " + c.surname);
+    EXPECT_EQ(screens[3].row(4), candidateRow(std::to_string(c.rin), c.name));
+    EXPECT_EQ(found, c.rin);
+  }
+}
+
 TEST_F(LookupTest, NotFoundMessageAndItsColour) {
   struct Case {
     std::string surname;
@@ -293,6 +397,11 @@ TEST_F(LookupTest, NotFoundMessageAndItsColour) {
       {"müllers", "élise", "MÜLLERS, Élise not found.", false},
       {"Müller", "élise", "MÜLLER, Élise not found.", false},
       {"o_brien{", "", "O_BRIEN{,  not found.", false},
+      // What code page 437 lacks is shown as typed, never as "?".
+      {"GARCÍAS", "ÍÑIGO", "GARCÍAS, ÍÑIGO not found.", false},
+      {"garcías", "íñigo", "GARCíAS, íñigo not found.", false},
+      {"Łódź", "", "ŁóDź,  not found.", false},
+      {"O?BRIEN", "", "O?BRIEN,  not found.", false},  // "?" is no other character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.surname + "/" + c.given);
@@ -353,17 +462,18 @@ TEST_F(LookupTest, NoInRinModeLeadsStraightToSearchAgain) {
   EXPECT_EQ(found, 3);
 }
 
-TEST_F(LookupTest, QuitAtSearchAgainEndsTheProgram) {
-  for (const std::string quit : {"q", "Q"}) {
+TEST_F(LookupTest, QuitAtSearchAgainYieldsQuitAtOnce) {
+  for (const std::string key : {"q", "Q"}) {
     fresh();
-    const auto screens = run({"\r", "nobody\r", "\r", "x", quit});
-    EXPECT_EQ(status, kExitNormal);
+    const auto screens = run({"\r", "nobody\r", "\r", "x", key});
+    // The lookup itself ends nothing: it hands Quit back to its caller.
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(quit);
     EXPECT_EQ(found, -1);
     // Nothing more is asked: the screen is left as it was.
     ASSERT_EQ(screens.size(), 5u);
     EXPECT_EQ(screens[4].row(14), kSearchAgain);
     EXPECT_EQ(screens[4].row(16), "");
-    for (int channel = 1; channel <= 4; ++channel) EXPECT_FALSE(h->files.isOpen(channel));
   }
 }
 

@@ -31,10 +31,13 @@ TEST(FormatPafDateTest, Table) {
       {rawDate(0x6D, 0x61, 0x82, 0x01), " Mar 1750/1751"},
       {rawDate(0x76, 0x20, 0x00, 0x00), " Bef  1890"},
       {rawDate(0x7C, 0x73, 0x16, 0x00), " 5 Jun 1991"},
-      {rawDate(0x7C, 0x80, 0x86, 0x00), ""},  // 1992: rejected whole
+      // Years after 1991 are shown, up to the field's last.
+      {rawDate(0x7C, 0x80, 0x86, 0x00), " 1 Jan 1992"},
+      {date(1995, 4, 3), " 3 Apr 1995"},
+      {date(2026, 0, 0, Qualifier::kAbout), " Abt  2026"},
+      {rawDate(0xFF, 0xFF, 0xFF, 0xFF), " Aft  31 4095/4350"},
       {rawDate(0x00, 0x00, 0x00, 0x00), ""},
       {rawDate(0x00, 0x00, 0x86, 0x00), ""},  // year 0 with month and day
-      {rawDate(0xFF, 0xFF, 0xFF, 0xFF), ""},  // year 4095
       // Year and qualifier alone, every qualifier.
       {date(1890, 0, 0, Qualifier::kNone), " 1890"},
       {date(1890, 0, 0, Qualifier::kAbout), " Abt  1890"},
@@ -58,7 +61,7 @@ TEST(FormatPafDateTest, Table) {
       // Months beyond the table show no month text.
       {date(1800, 13, 2), " 2 1800"},
       {date(1800, 31, 2, Qualifier::kBefore), " Bef  2 1800"},
-      // The dual year is written in full, and may go past 1991.
+      // The dual year is written in full.
       {date(1991, 0, 0, Qualifier::kNone, 255), " 1991/2246"},
       {date(1699, 12, 25, Qualifier::kAbout, 1), " Abt  25 Dec 1699/1700"},
   };
@@ -67,13 +70,18 @@ TEST(FormatPafDateTest, Table) {
   }
 }
 
-// The year limit sits between 1991 and 1992 whatever the other fields hold.
-TEST(FormatPafDateTest, YearLimit) {
+// Only year 0 means no date, whatever the other fields hold; every other
+// year is shown as stored.
+TEST(FormatPafDateTest, OnlyYearZeroIsNoDate) {
   for (int qualifier = 0; qualifier < 4; ++qualifier) {
     const auto q = static_cast<Qualifier>(qualifier);
-    EXPECT_NE(format(date(1991, 12, 31, q, 1)), "") << qualifier;
-    EXPECT_EQ(format(date(1992, 1, 1, q, 0)), "") << qualifier;
     EXPECT_EQ(format(date(0, 1, 1, q, 1)), "") << qualifier;
+    for (const int year : {1, 1991, 1992, 2000, 4095}) {
+      const std::string text = format(date(year, 1, 1, q, 0));
+      EXPECT_EQ(text.substr(text.size() - std::to_string(year).size() - 1),
+                " " + std::to_string(year))
+          << qualifier << " " << year;
+    }
   }
 }
 

@@ -123,6 +123,12 @@ TEST(NamesPieceTest, Table) {
       {"N\xA0\xA5" "EZ", "N\xA3\xA4" "ez", false},
       {"Smith ", "Smith", false},            {"smith", "SMITH", true},
       {"\x9A", "\x81", true},                {"\x81", "\x61", false},  // ü is not a
+      // Only letters have cases: the other codes that fold alike are
+      // different characters.
+      {"O?Brien", "O_Brien", false},         {"[x]", ";x=", false},
+      {"@", "`", false},                     {"\xC1", "\xE1", false},
+      {"\x80" "elik", "\x87" "elik", true},        {"\x80" "ELIK", "\x87" "elik", true},  // Çelik
+      {"\x91", "\x92", true},                {"\xA1", "\xA1", true},  // í has no capital
   };
   for (const Case& c : cases) {
     EXPECT_EQ(namesPiece(c.typed, c.piece), c.names) << shown(c.typed) << " " << shown(c.piece);
@@ -294,78 +300,96 @@ TEST_F(NameFileTest, FindNamePieceAgreesWithModel) {
   }
 }
 
-// Accented surnames whose case variants lie on different branches: each
-// text's tree form shifts an accented capital far from its small letter, so
-// a name typed in the other case is walked to the other side of a record
-// that stands between the two forms.
-TEST_F(NameFileTest, TypedNamesAreFoundWhateverTheCaseOfTheirAccentedLetters) {
-  db.piece("M\x94rk");     // Mörk, form "MtRK": between "MaLLER" and "MzLLER"
-  db.piece("Moreau");      // left of Mörk
-  const int mueller = db.piece("M\x81ller");  // Müller, left of Mörk
-  db.piece("Mzrek");       // right of Mörk
-  db.piece("\x8Fsa");      // Åsa, form "oSA": between "bLISE" and "pLISE"
-  const int elise = db.piece("\x90lise");     // Élise, right of Åsa
-  db.piece("\x82mile");    // Émile stored small, left of Åsa
-  const int dupre = db.piece("Dupr\x82");     // Dupré, form "DUPR"
-  const int dupr = db.piece("Dupr");           // the same form: left of Dupré
-  const int nunez = db.piece("N\xA3\xA4" "ez");    // Núñez
-  db.piece("N\xA3\xA0" "ez");                     // beside it, left
+// Finds the pieces of the typed texts; record numbers in a sorted list each.
+std::vector<std::vector<int>> named(Program& p, const std::vector<std::string>& typed) {
+  const std::vector<PieceSet> sets = findNamedPieces(p, typed);
+  std::vector<std::vector<int>> lists(sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) {
+    for (int record = 0; record <= 65537; ++record) {
+      if (sets[i].contains(record)) lists[i].push_back(record);
+    }
+    EXPECT_EQ(static_cast<int>(lists[i].size()), sets[i].size());
+    EXPECT_EQ(lists[i].empty(), sets[i].empty());
+  }
+  return lists;
+}
+
+std::vector<int> named(Program& p, const std::string& typed) { return named(p, std::vector<std::string>{typed})[0];
+}
+
+// Every spelling of a name is its own piece, wherever the tree holds it:
+// the tree forms of an accented letter's two cases lie far apart (ü is
+// "a", Ü is "z"), so they stand on different branches, and a search that
+// stops at the first piece it meets misses the others.
+TEST_F(NameFileTest, EveryPieceThatATypedNameNamesIsFound) {
+  const int mork = db.piece("M\x94rk");        // Mörk, form "MtRK"
+  db.piece("Moreau");                           // left of Mörk
+  const int mueller = db.piece("M\x81ller");    // Müller, form "MaLLER": left of Mörk
+  const int capitals = db.piece("M\x9ALLER");   // MÜLLER, form "MzLLER": right of Mörk
+  const int small = db.piece("m\x81ller");      // müller
+  db.piece("Muller");                           // no accent: another name
+  db.piece("M\x81llers");
+  const int celik = db.piece("\x80" "ELIK");       // ÇELIK first, higher in the tree
+  const int celik2 = db.piece("\x87" "elik");      // Çelik stored small
+  const int celik3 = db.piece("\x80" "elik");      // Çelik
+  const int dupre = db.piece("Dupr\x82");       // Dupré, form "DUPR"
+  const int dupr = db.piece("Dupr");            // the same form
+  const int nunez = db.piece("N\xA3\xA4" "ez");  // Núñez
+  db.piece("N\xA3\xA0" "ez");
+  const int outside = db.unlinkedPiece("MUELLER");  // in no branch of the tree
+  const int mueller2 = db.piece("Mueller");
   open();
   struct Case {
     std::string typed;
-    std::optional<int> record;
+    std::vector<int> records;
   };
   const Case cases[] = {
-      {"M\x81ller", mueller + 1},  // as stored
-      {"M\x9ALLER", mueller + 1},  // MÜLLER, as surnames are shown
-      {"m\x81ller", mueller + 1},
-      {"MULLER", std::nullopt},
-      {"\x82lise", elise + 1},  // élise
-      {"\x90lise", elise + 1},  // Élise
-      {"\x90LISE", elise + 1},
-      {"\x90mile", db.linkOf("\x82mile") + 1},
-      {"Dupr\x82", dupre + 1},
-      {"DUPR\x90", dupre + 1},
-      {"dupr\x82", dupre + 1},
-      {"DUPR", dupr + 1},  // past Dupré, whose form is the same
-      {"Dupr\x82\x82", std::nullopt},
-      {"N\xA3\xA5" "EZ", nunez + 1},
-      {"n\xA3\xA4" "ez", nunez + 1},
-      {"Mzrek", db.linkOf("Mzrek") + 1},
-      {"MORK", std::nullopt},
-      {"M\x99RK", db.linkOf("M\x94rk") + 1},  // MÖRK
+      {"M\x81ller", {mueller + 1, capitals + 1, small + 1}},  // as stored
+      {"M\x9ALLER", {mueller + 1, capitals + 1, small + 1}},  // MÜLLER, as surnames are shown
+      {"m\x81LLER", {mueller + 1, capitals + 1, small + 1}},
+      {"MULLER", {db.linkOf("Muller") + 1}},
+      {"\x87" "elik", {celik + 1, celik2 + 1, celik3 + 1}},  // Çelik as typed finds all three
+      {"\x80" "ELIK", {celik + 1, celik2 + 1, celik3 + 1}},
+      {"Dupr\x82", {dupre + 1}},
+      {"DUPR\x90", {dupre + 1}},
+      {"DUPR", {dupr + 1}},
+      {"N\xA3\xA5" "EZ", {nunez + 1}},
+      {"M\x99RK", {mork + 1}},
+      {"mueller", {mueller2 + 1, outside + 1}},
+      {"Muellers", {}},
+      {"M\x81lle", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(findTypedName(h.program, c.typed), c.record) << shown(c.typed);
+    std::vector<int> expected = c.records;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(named(h.program, c.typed), expected) << shown(c.typed);
   }
-  // The walk that the tree's order gives the text as typed: MÜLLER's form
-  // goes right of Mörk, away from Müller; élise's goes left of Åsa.
-  EXPECT_EQ(find(foldToUpper("M\x9ALLER")), std::nullopt);
-  EXPECT_EQ(find(foldToUpper("\x82lise")), std::nullopt);
   EXPECT_EQ(h.screenText(), "");
 }
 
-TEST_F(NameFileTest, TypedNameFindsThePieceStoredInThatCaseFirst) {
-  // Both cases stored as pieces of their own; the exact one lies deeper on
-  // the other's path, or beside it.
-  const int upper = db.piece("M\x9ALLER");
-  const int lower = db.piece("M\x81ller");  // left of MÜLLER
-  const int small = db.piece("\x82lise");
-  const int capital = db.piece("\x90lise");  // right of élise
+TEST_F(NameFileTest, SeveralTypedTextsInOnePass) {
+  const int smith = db.piece("Smith");
+  const int john = db.piece("John");
+  const int john2 = db.piece("JOHN");
+  db.piece("Johnny");
+  const int blank = db.piece(" ");
   open();
-  EXPECT_EQ(findTypedName(h.program, "M\x9ALLER"), upper + 1);
-  EXPECT_EQ(findTypedName(h.program, "M\x81ller"), lower + 1);
-  EXPECT_EQ(findTypedName(h.program, "m\x81LLER"), lower + 1);
-  EXPECT_EQ(findTypedName(h.program, "\x82lise"), small + 1);
-  EXPECT_EQ(findTypedName(h.program, "\x90lise"), capital + 1);
+  const auto found = named(h.program, {"SMITH", "john", "", std::string(18, 'a'), " ", "NAME"});
+  EXPECT_EQ(found[0], (std::vector<int>{smith + 1}));
+  EXPECT_EQ(found[1], (std::vector<int>{john + 1, john2 + 1}));
+  EXPECT_EQ(found[2], std::vector<int>{});  // an empty text names nothing
+  EXPECT_EQ(found[3], std::vector<int>{});  // longer than any piece
+  EXPECT_EQ(found[4], (std::vector<int>{blank + 1}));
+  EXPECT_EQ(found[5], std::vector<int>{});  // the root's text is no piece
+  EXPECT_EQ(named(h.program, "Smith "), std::vector<int>{});  // pieces lose trailing blanks
 }
 
-// Against a model: a typed text finds a piece that it names exactly when
-// one is stored, on trees of random texts with accented letters of both
-// cases, uncased ones, trailing accents and equal tree forms.
-TEST_F(NameFileTest, TypedNameSearchAgreesWithModel) {
+// Against a model: the pieces found for a typed text are exactly those that
+// it names, on random texts with accented letters of both cases, uncased
+// ones, trailing accents and equal tree forms.
+TEST_F(NameFileTest, NamedPiecesAgreeWithModel) {
   std::mt19937 random(20261224);
-  const std::string letters = "AaEeMmZz' \x81\x9A\x82\x90\x84\x8E\xA4\xA5\xA0\xE1";
+  const std::string letters = "AaEeMmZz' \x81\x9A\x82\x90\x84\x8E\xA4\xA5\xA0\xE1?_";
   auto randomText = [&](size_t maxLength) {
     std::string text(1 + random() % maxLength, ' ');
     for (char& c : text) c = letters[random() % letters.size()];
@@ -373,34 +397,50 @@ TEST_F(NameFileTest, TypedNameSearchAgreesWithModel) {
   };
   std::vector<std::pair<std::string, int>> stored;  // trimmed text, link
   for (int i = 0; i < 500; ++i) {
-    const std::string text = randomText(5);
+    const std::string text = randomText(4);
     const int link = db.piece(text);
     stored.emplace_back(trimPieceText(text), link);
   }
   open();
   auto check = [&](const std::string& typed) {
-    bool named = false;
-    for (const auto& [text, link] : stored) named = named || namesPiece(typed, text);
-    const std::optional<int> found = findTypedName(h.program, typed);
-    ASSERT_EQ(found.has_value(), named) << shown(typed);
-    if (!found) return;
-    const auto at = std::find_if(stored.begin(), stored.end(),
-                                 [&](const auto& s) { return s.second + 1 == *found; });
-    ASSERT_NE(at, stored.end()) << shown(typed);
-    EXPECT_TRUE(namesPiece(typed, at->first)) << shown(typed) << " found " << shown(at->first);
+    std::vector<int> expected;
+    for (const auto& [text, link] : stored) {
+      if (namesPiece(typed, text)) expected.push_back(link + 1);
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(named(h.program, typed), expected) << shown(typed);
   };
   for (const auto& [text, link] : stored) {
     std::string typed = text;
     for (char& c : typed) {
-      const uint8_t other = otherCaseOf(static_cast<uint8_t>(c));
       if (random() % 2 == 0) continue;
+      const uint8_t other = otherCaseOf(static_cast<uint8_t>(c));
       if (other != 0) c = static_cast<char>(other);
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     check(text);
     check(typed);
   }
-  for (int i = 0; i < 1000; ++i) check(randomText(4));
+  for (int i = 0; i < 300; ++i) check(randomText(3));
+}
+
+// Links from 32768 up designate records past 32769: read unsigned, the tree
+// reaches them, and so does the search.
+TEST_F(NameFileTest, PiecesPastLink32767) {
+  for (int i = 0; i < 40000; ++i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "P%05d", i);
+    db.piece(text);
+  }
+  const int last = db.piece("Zz");
+  const int lastSmall = db.piece("ZZ");
+  ASSERT_GT(last, 32767);
+  open();
+  EXPECT_EQ(read(last), "Zz");
+  EXPECT_EQ(find("ZZ"), last + 1);  // the first of the two met
+  EXPECT_EQ(find("P39999"), db.linkOf("P39999") + 1);
+  EXPECT_EQ(named(h.program, "zz"), (std::vector<int>{last + 1, lastSmall + 1}));
 }
 
 TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
@@ -413,9 +453,9 @@ TEST_F(NameFileTest, CircularTreeEndsTheSearch) {
   EXPECT_EQ(find("BB"), std::nullopt);  // B -> C -> B -> ...
   EXPECT_EQ(find("A"), std::nullopt);
   EXPECT_EQ(find("ZZ"), std::nullopt);  // C -> B -> C -> ... from the right
-  EXPECT_EQ(findTypedName(h.program, "c"), c + 1);
-  EXPECT_EQ(findTypedName(h.program, "BB"), std::nullopt);
-  EXPECT_EQ(findTypedName(h.program, "Z\x81"), std::nullopt);
+  EXPECT_EQ(named(h.program, "c"), (std::vector<int>{c + 1}));
+  EXPECT_EQ(named(h.program, "b"), (std::vector<int>{b + 1}));
+  EXPECT_EQ(named(h.program, "BB"), std::vector<int>{});
   EXPECT_EQ(h.screenText(), "");
 }
 

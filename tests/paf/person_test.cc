@@ -130,7 +130,7 @@ TEST_F(PersonFieldsTest, WholePersonAndCurrentRecord) {
       .died(date(1950, 3, 0, Qualifier::kAbout), {"", "Kent", "England"});
   const int mary = db.person("Jones", "Mary", "", 'F').rin();
   db.marriage(1, mary);
-  db.person("Brown", "", "", 'F').born(date(1992, 1, 1), {"Leeds"});  // year out of range
+  db.person("Brown", "", "", 'F').born(date(0, 1, 1), {"Leeds"});  // year 0: no date
   db.person();                                                        // nothing at all
   open();
 
@@ -173,10 +173,10 @@ TEST_F(PersonFieldsTest, WholePersonAndCurrentRecord) {
 TEST_F(PersonFieldsTest, DamagedLinks) {
   db.person("Smith", "John", "William")
       .born(date(1890), {"Dover", "Kent", "England"})
-      .rawLink(IndividualRecord::kSurnamePiece, -1)
-      .rawLink(IndividualRecord::kGivenPiece1, 40000)  // negative as 16 bits
+      .rawLink(IndividualRecord::kSurnamePiece, -1)     // 65535, beyond the end
+      .rawLink(IndividualRecord::kGivenPiece1, 40000)  // beyond the end
       .rawLink(IndividualRecord::kGivenPiece2, 32767)  // beyond the end
-      .rawLink(IndividualRecord::kBirthPlace1 + 2, -32768);
+      .rawLink(IndividualRecord::kBirthPlace1 + 2, -32768);  // 32768
   open();
   const PersonFields f = read(1);
   EXPECT_EQ(f.surnameText, kNoSurname);

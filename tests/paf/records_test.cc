@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "support/harness.h"
 #include "support/paf_builder.h"
@@ -76,6 +77,51 @@ TEST(MarriageAndPieceRecordTest, FieldsAtTheirOffsets) {
   EXPECT_EQ(n.leftLink(), 'a' | 'b' << 8);
   EXPECT_EQ(n.pieceText(), "cdefghijklmnopqrs");
   EXPECT_EQ(n.rightLink(), 't' | 'u' << 8);
+}
+
+// Piece links, tree links and MRINs are 16-bit numbers read unsigned, so
+// that databases of more than 32,767 pieces or marriages reach their later
+// records: 0x8000 is 32768 and 0xFFFF is 65535, in every such field.
+TEST(RecordFieldsTest, LinksAndMrinsAreUnsigned) {
+  for (const auto& [low, high, value] :
+       {std::tuple<uint8_t, uint8_t, int>{0x00, 0x80, 32768}, {0x40, 0x9C, 40000},
+        {0xFF, 0xFF, 65535}}) {
+    SCOPED_TRACE(value);
+    uint8_t individual[kIndividualRecordLength];
+    for (int i = 0; i < kIndividualRecordLength; i += 2) {
+      individual[i] = low;
+      individual[i + 1] = high;
+    }
+    const IndividualRecord r(individual);
+    const int fields[] = {r.surnamePiece(), r.givenPiece1(), r.givenPiece2(), r.ownMarriage(),
+                          r.parentsMarriage()};
+    for (const int field : fields) EXPECT_EQ(field, value);
+    // The place links begin at odd offsets.
+    uint8_t shifted[kIndividualRecordLength + 1];
+    for (int i = 0; i <= kIndividualRecordLength; i += 2) {
+      shifted[i] = high;
+      if (i + 1 <= kIndividualRecordLength) shifted[i + 1] = low;
+    }
+    const IndividualRecord odd(shifted);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(odd.birthPlace(i), value);
+      EXPECT_EQ(odd.deathPlace(i), value);
+    }
+    uint8_t marriage[kMarriageRecordLength];
+    for (int i = 0; i < kMarriageRecordLength; i += 2) {
+      marriage[i] = low;
+      marriage[i + 1] = high;
+    }
+    EXPECT_EQ(MarriageRecord(marriage).marriagePlace(1), value);
+    EXPECT_EQ(MarriageRecord(marriage).marriagePlace(3), value);
+    uint8_t piece[kNamePieceRecordLength + 1];
+    piece[0] = low;
+    piece[1] = high;
+    piece[19] = low;
+    piece[20] = high;
+    EXPECT_EQ(NamePieceRecord(piece).leftLink(), value);
+    EXPECT_EQ(NamePieceRecord(piece).rightLink(), value);
+  }
 }
 
 TEST(HighestRinOfTest, Table) {

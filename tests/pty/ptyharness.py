@@ -19,6 +19,7 @@ import re
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -154,10 +155,10 @@ class Run:
         return self.screen.display[n - 1].rstrip()
 
     def rows(self):
-        return [self.row(n) for n in range(1, ROWS + 1)]
+        return [self.row(n) for n in range(1, self.screen.lines + 1)]
 
     def find(self, text):
-        for n in range(1, ROWS + 1):
+        for n in range(1, self.screen.lines + 1):
             col = self.screen.display[n - 1].find(text)
             if col >= 0:
                 return n, col + 1
@@ -187,7 +188,7 @@ class Run:
         return self.screen.cursor.y + 1, self.screen.cursor.x + 1
 
     def dump(self):
-        lines = ["{:2d}|{}".format(n, self.row(n)) for n in range(1, ROWS + 1)]
+        lines = ["{:2d}|{}".format(n, self.row(n)) for n in range(1, self.screen.lines + 1)]
         lines.append("cursor at row {}, column {}".format(*self.cursor()))
         return "\n".join(lines)
 
@@ -349,6 +350,22 @@ def copy_sample(path):
     for name in ("INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"):
         shutil.copy(os.path.join(SAMPLE, name), path)
     return path
+
+
+def write_pedigree(path):
+    """Three people, where 2 and 3 are the parents of 1 and of themselves:
+    every generation of the Ahnentafel chart is full, twice the one before
+    (2^g - 1 entries for g generations)."""
+    indiv = bytearray(92 * 4)
+    indiv[1:3] = b" 3"
+    for rin in (1, 2, 3):
+        struct.pack_into("<h", indiv, 92 * rin + 78, 1)
+    marr = bytearray(28 * 2)
+    struct.pack_into("<hh", marr, 28, 2, 3)
+    with open(os.path.join(path, "INDIV2.DAT"), "wb") as f:
+        f.write(indiv)
+    with open(os.path.join(path, "MARR2.DAT"), "wb") as f:
+        f.write(marr)
 
 
 def files_in(path):

@@ -12,7 +12,6 @@ Ctrl-Z stops the program at once and `fg` lets the chart run to its end."""
 
 import os
 import signal
-import struct
 import sys
 import termios
 import time
@@ -140,21 +139,6 @@ def test_suspend_and_resume_at_a_typed_line(korvel):
             suspend_and_resume(korvel, how, stop, own_colours, meanwhile)
 
 
-def write_pedigree(path):
-    """Three people, where 2 and 3 are the parents of 1 and of themselves:
-    every generation of the Ahnentafel chart is full, twice the one before."""
-    indiv = bytearray(92 * 4)
-    indiv[1:3] = b" 3"
-    for rin in (1, 2, 3):
-        struct.pack_into("<h", indiv, 92 * rin + 78, 1)
-    marr = bytearray(28 * 2)
-    struct.pack_into("<hh", marr, 28, 2, 3)
-    with open(os.path.join(path, "INDIV2.DAT"), "wb") as f:
-        f.write(indiv)
-    with open(os.path.join(path, "MARR2.DAT"), "wb") as f:
-        f.write(marr)
-
-
 def read_raw(run, until, timeout, pace=None, seen=b""):
     """Reads the terminal's output without the emulator (a long chart is
     more than it can take in a test) until `until` is in it (or in `seen`,
@@ -180,7 +164,7 @@ def test_suspend_during_a_long_chart(korvel):
     run = h.ShellRun()
     try:
         data = h.make_data_dir(run.workdir)
-        write_pedigree(data)
+        h.write_pedigree(data)
         before = run.settings_now("stty.before")
         run.send(korvel.encode() + b"\r")
         run.wait_for_text(PATH_PROMPT)

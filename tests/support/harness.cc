@@ -133,7 +133,7 @@ int Harness::runPart(const std::function<void(Program&)>& part) {
   return status;
 }
 
-std::string Harness::row(int r) const { return cp437ToUtf8(screen.rowText(r)); }
+std::string Harness::row(int r) const { return screen.rowUtf8(r); }
 
 std::string Harness::screenText() const {
   std::string text;

@@ -269,8 +269,8 @@ void PafBuilder::insertIntoTree(int link) {
   for (size_t steps = 0; steps <= names_.size(); ++steps) {
     const bool right = sortsAfter(key, at == 1 ? kRootKey : std::string_view(keys_[at - 1]));
     uint8_t* field = linkField(at, right);
-    const int next = decodeInt16(field);
-    if (next <= 0) {
+    const int next = decodeUint16(field);
+    if (next == 0) {
       putInt16(field, link);
       return;
     }

@@ -189,10 +189,11 @@ class MarriageRef {
 class PafBuilder {
  public:
   static constexpr int kMaxPieceLength = 17;
-  // Links and RINs are stored in 16 bits: at most 32766 pieces besides the
-  // root, and RINs and MRINs up to 65535 (stored as 32768 and up they read
-  // as negative numbers, which is itself a case worth testing).
-  static constexpr int kMaxPieces = 32766;
+  // Links and RINs are stored in 16 bits: at most 65534 pieces besides the
+  // header and the root (links 2 to 65535), and RINs and MRINs up to 65535
+  // (from 32768 on they read as negative numbers when read signed, which is
+  // itself a case worth testing).
+  static constexpr int kMaxPieces = 65534;
   static constexpr int kMaxRecords = 65535;
 
   PafBuilder();

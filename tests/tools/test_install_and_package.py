@@ -1,7 +1,8 @@
 """The program installed as a Unix program: `cmake --install` into a
 DESTDIR puts bin/korvel, the compressed manual page
-share/man/man1/korvel.1.gz and share/doc/korvel/{copyright,changelog.gz} in
-place (and nothing else), the installed program runs and shows the version
+share/man/man1/korvel.1.gz, share/doc/korvel/{copyright,changelog.gz} and
+the bash completion share/bash-completion/completions/korvel in place (and
+nothing else), the installed program runs and shows the version
 that the manual page and the package carry, the manual page is valid roff
 with its sections; CPack builds a Debian package that holds the same files
 under /usr, with its dependencies filled in, and lintian finds no error or
@@ -42,7 +43,8 @@ def files_under(root):
 def check_tree(label, root, prefix, version):
     expected = sorted([prefix + "/bin/korvel", prefix + "/share/man/man1/korvel.1.gz",
                        prefix + "/share/doc/korvel/copyright",
-                       prefix + "/share/doc/korvel/changelog.gz"])
+                       prefix + "/share/doc/korvel/changelog.gz",
+                       prefix + "/share/bash-completion/completions/korvel"])
 
     found = files_under(root)
     if found != expected:

@@ -1,0 +1,245 @@
+#include "commands/source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "console/keys.h"
+#include "console/printer.h"
+#include "console/screen.h"
+#include "gedcom/gedcom_error.h"
+#include "gedcom/import.h"
+#include "paf/names.h"
+
+namespace korvel::commands {
+namespace {
+
+// The directory the source's files stand in on the memory volume.
+constexpr const char* kSourceDirectory = "source/";
+
+// A screen that nobody sees.
+class NoOutput : public Output {
+ public:
+  void write(std::string_view) override {}
+};
+
+// No keys: a command asks nothing.
+class NoInput : public ByteSource {
+ public:
+  int readByte(int) override { return kEnd; }
+};
+
+// No printer: a command's charts go to its output only.
+class NoPrinter : public Printer {
+ public:
+  void write(std::string_view) override {}
+};
+
+const uint8_t kZeros[kIndividualRecordLength] = {};
+
+std::string readWholeStream(std::istream& in) {
+  std::string data;
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    data.append(block, static_cast<size_t>(in.gcount()));
+  }
+  return data;
+}
+
+// The file `name` of the PAF directory `dir` (any case of its name); empty
+// when it is missing.
+std::string readDatabaseFile(const std::string& dir, const char* name) {
+  const std::string path = Files::resolve(dir + name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return {};
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
+  std::string data = readWholeStream(in);
+  if (in.bad()) throw SourceError("cannot read " + path);
+  return data;
+}
+
+}  // namespace
+
+struct Source::Run : FaultReporter {
+  Run() : screen(output, Screen::kDefaultRows, Screen::Kind::kTranscript), keys(input),
+          console(screen, keys), files(*this, &volume), program(console, files, printer) {}
+
+  void fault(int code) override {
+    throw SourceFailure("the database cannot be read as a chart reads it (error " +
+                        std::to_string(code) + " at step " + std::to_string(program.stepNumber) +
+                        ")");
+  }
+
+  NoOutput output;
+  Screen screen;
+  NoInput input;
+  KeyReader keys;
+  Console console;
+  MemoryVolume volume;
+  Files files;
+  NoPrinter printer;
+  Program program;
+};
+
+Source::Source() : run_(std::make_unique<Run>()) {}
+Source::~Source() = default;
+
+std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string marriages,
+                                          std::string names, Kind kind) {
+  std::unique_ptr<Source> source(new Source());
+  Source& s = *source;
+  s.kind_ = kind;
+  s.individuals_ = std::move(individuals);
+  s.marriages_ = std::move(marriages);
+  s.names_ = std::move(names);
+
+  Program& p = s.run_->program;
+  p.dataPath = kSourceDirectory;
+  p.dataPathUtf8 = kSourceDirectory;
+  p.individualsName = p.dataPathUtf8 + kIndividualsFileName;
+  p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
+  p.namesName = p.dataPathUtf8 + kNamesFileName;
+  p.indexName = p.dataPathUtf8 + kIndexFileName;
+  MemoryVolume& volume = s.run_->volume;
+  volume.put(p.individualsName, std::string_view(s.individuals_));
+  volume.put(p.marriagesName, std::string_view(s.marriages_));
+  volume.put(p.namesName, std::string_view(s.names_));
+
+  // The copies read directly are padded to whole records (at least the
+  // header), so that a last record cut short reads with zeros for its
+  // missing bytes, as a channel reads it.
+  const size_t records = (s.individuals_.size() + kIndividualRecordLength - 1) /
+                         kIndividualRecordLength;
+  s.individuals_.resize(std::max<size_t>(records, 1) * kIndividualRecordLength, '\0');
+  s.marriages_.resize((s.marriages_.size() + kMarriageRecordLength - 1) / kMarriageRecordLength *
+                          kMarriageRecordLength,
+                      '\0');
+  s.names_.resize((s.names_.size() + kNamePieceRecordLength - 1) / kNamePieceRecordLength *
+                      kNamePieceRecordLength,
+                  '\0');
+
+  // The highest RIN: the header's, within the records there are.
+  double last = highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data()));
+  const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
+  if (!(last < existing)) last = existing;
+  if (!(last > 0)) last = 0;
+  if (last > 65535) last = 65535;
+  s.lastRin_ = static_cast<int>(last);
+  return source;
+}
+
+std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& standardInput) {
+  if (argument.empty()) throw SourceError("an empty SOURCE");
+  struct stat st {};
+  const bool isDirectory = argument != "-" && ::stat(argument.c_str(), &st) == 0 &&
+                           S_ISDIR(st.st_mode);
+  if (isDirectory) {
+    std::string dir = argument;
+    if (dir.back() != '/') dir.push_back('/');
+    std::string individuals = readDatabaseFile(dir, kIndividualsFileName);
+    if (individuals.empty()) {
+      throw SourceError("no PAF 2 database in " + argument + " (INDIV2.DAT is missing or empty)");
+    }
+    return fromBytes(std::move(individuals), readDatabaseFile(dir, kMarriagesFileName),
+                     readDatabaseFile(dir, kNamesFileName), Kind::kPafDirectory);
+  }
+
+  std::string bytes;
+  const std::string shown = argument == "-" ? "standard input" : argument;
+  if (argument == "-") {
+    bytes = readWholeStream(standardInput);
+    if (standardInput.bad()) throw SourceError("cannot read standard input");
+  } else {
+    std::ifstream in(argument, std::ios::binary);
+    if (!in) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
+    bytes = readWholeStream(in);
+    if (in.bad()) throw SourceError("cannot read " + argument);
+  }
+  try {
+    gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes));
+    std::unique_ptr<Source> source =
+        fromBytes(std::move(db.individuals), std::move(db.marriages), std::move(db.names),
+                  Kind::kGedcom);
+    source->setGedcomIds(std::move(db.individualIds));
+    return source;
+  } catch (const gedcom::GedcomError& e) {
+    throw SourceError(shown + ": " + e.what());
+  }
+}
+
+void Source::setGedcomIds(std::vector<std::string> ids) {
+  idOfRin_.assign(1, std::string());
+  idOfRin_.reserve(ids.size() + 1);
+  for (std::string& id : ids) idOfRin_.push_back(std::move(id));
+}
+
+const uint8_t* Source::record(const std::string& file, int length, double number) const {
+  if (!(number >= 1)) return kZeros;
+  const double offset = (number - 1) * length;
+  if (offset + length > static_cast<double>(file.size())) return kZeros;
+  return reinterpret_cast<const uint8_t*>(file.data()) + static_cast<size_t>(offset);
+}
+
+IndividualRecord Source::individual(double rin) const {
+  return IndividualRecord(record(individuals_, kIndividualRecordLength, recordOf(rin)));
+}
+
+MarriageRecord Source::marriage(double mrin) const {
+  return MarriageRecord(record(marriages_, kMarriageRecordLength, recordOf(mrin)));
+}
+
+std::string Source::pieceText(int link) const {
+  if (link <= 0) return {};
+  const NamePieceRecord piece(record(names_, kNamePieceRecordLength, recordOf(link)));
+  return trimPieceText(piece.pieceText());
+}
+
+uint16_t Source::father(double rin) const {
+  const uint16_t parents = individual(rin).parentsMarriage();
+  return parents != 0 ? marriage(parents).husbandRin() : 0;
+}
+
+uint16_t Source::mother(double rin) const {
+  const uint16_t parents = individual(rin).parentsMarriage();
+  return parents != 0 ? marriage(parents).wifeRin() : 0;
+}
+
+Program& Source::program() { return run_->program; }
+
+PersonFields Source::fields(double rin) {
+  Program& p = run_->program;
+  Files& files = p.files;
+  if (!files.isOpen(kIndividualsChannel)) {
+    files.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength,
+                     Access::ReadOnly);
+  }
+  if (!files.isOpen(kNamesChannel)) {
+    files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
+  }
+  PersonFields fields;
+  readPersonFields(p, fields, rin);
+  return fields;
+}
+
+std::string Source::gedcomId(int rin) const {
+  if (rin <= 0 || static_cast<size_t>(rin) >= idOfRin_.size() || idOfRin_[rin].empty()) return {};
+  return "@" + idOfRin_[rin] + "@";
+}
+
+std::optional<int> Source::rinOfGedcomId(std::string_view id) const {
+  if (id.size() >= 2 && id.front() == '@' && id.back() == '@') id = id.substr(1, id.size() - 2);
+  if (id.empty()) return std::nullopt;
+  for (size_t rin = 1; rin < idOfRin_.size(); ++rin) {
+    if (idOfRin_[rin] == id) return static_cast<int>(rin);
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvel::commands

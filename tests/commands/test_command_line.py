@@ -1,0 +1,163 @@
+"""The chart commands' command line, as a user meets it: --help of every
+command, wrong command lines (status 2, one line of error and the usage),
+a PERSON that is no one (status 1) or several people (status 2, the people
+listed on standard error), a SOURCE that is not there (status 1), --output
+FILE (the same bytes as standard output), and an output that cannot be
+written (status 1 and a message, a file that failed not left behind).
+
+Run as: python3 test_command_line.py KORVEL [KORVEL_MKDB]"""
+
+import os
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.normpath(os.path.join(HERE, "..", "..", "sample"))
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def size_limit():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (2000, 2000))
+
+
+def no_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def run(korvel, *arguments, stdout=subprocess.PIPE, preexec=None):
+    r = subprocess.run([korvel] + list(arguments), stdin=subprocess.DEVNULL, stdout=stdout,
+                       stderr=subprocess.PIPE, timeout=60, preexec_fn=preexec)
+    return r.returncode, r.stdout or b"", r.stderr.decode("utf-8", "replace")
+
+
+def expect(korvel, arguments, status, out=None, err_has=(), err_lacks=(), stdout=subprocess.PIPE,
+           preexec=None):
+    got_status, got_out, err = run(korvel, *arguments, stdout=stdout, preexec=preexec)
+    if got_status != status:
+        fail("{}: status {} instead of {}; messages {!r}".format(arguments, got_status, status, err))
+    if out is not None and got_out != out:
+        fail("{}: output {!r} instead of {!r}".format(arguments, got_out[:200], out[:200]))
+    for piece in err_has:
+        if piece not in err:
+            fail("{}: the messages lack {!r}: {!r}".format(arguments, piece, err))
+    for piece in err_lacks:
+        if piece in err:
+            fail("{}: the messages should not hold {!r}: {!r}".format(arguments, piece, err))
+    return got_out, err
+
+
+def main():
+    korvel = sys.argv[1]
+
+    # Help: the whole program's and each command's, on standard output.
+    status, out, err = run(korvel, "--help")
+    for piece in (b"korvel ahnentafel SOURCE PERSON", b"korvel descent SOURCE ANCESTOR DESCENDANT",
+                  b"SOURCE is a PAF 2 data directory", b"@I0044@", b"Exit status"):
+        if piece not in out:
+            fail("--help lacks {!r}".format(piece))
+    for name in ("ahnentafel", "descent"):
+        for flag in ("--help", "-h"):
+            out, _ = expect(korvel, [name, flag], 0)
+            text = out.decode()
+            if not text.startswith("usage: korvel " + name) or "Examples:" not in text or \
+                    "Exit status" not in text or "PERSON is a RIN" not in text:
+                fail("{} {}: {!r}".format(name, flag, text))
+
+    # Wrong command lines: status 2, nothing on the output, the error and
+    # the command's usage on standard error.
+    for arguments in (["ahnentafel"], ["ahnentafel", SAMPLE], ["ahnentafel", SAMPLE, "1", "2"],
+                      ["ahnentafel", SAMPLE, "1", "--generations", "0"],
+                      ["ahnentafel", SAMPLE, "1", "--generations", "54"],
+                      ["ahnentafel", SAMPLE, "1", "--generations", "99999999999999999999"],
+                      ["ahnentafel", SAMPLE, "1", "--generations", "3.5"],
+                      ["ahnentafel", SAMPLE, "1", "--generations"],
+                      ["ahnentafel", SAMPLE, "1", "--encoding", "latin1"],
+                      ["ahnentafel", SAMPLE, "1", "--bogus"],
+                      ["descent", SAMPLE, "18"], ["descent", SAMPLE, "18", "1", "--title"]):
+        _, err = expect(korvel, arguments, 2, out=b"")
+        first, _, rest = err.partition("\n")
+        if not first.startswith("korvel: ") or not rest.startswith("usage: korvel " + arguments[0]):
+            fail("{}: {!r}".format(arguments, err))
+
+    # PERSON: no one is status 1, several people status 2 with the list.
+    expect(korvel, ["ahnentafel", SAMPLE, "999"], 1, out=b"", err_has=["no RIN 999"])
+    expect(korvel, ["ahnentafel", SAMPLE, "nobody"], 1, out=b"", err_has=["nobody"])
+    expect(korvel, ["ahnentafel", SAMPLE, "@I1@"], 1, out=b"", err_has=["PAF 2 database"])
+    _, err = expect(korvel, ["ahnentafel", SAMPLE, "harrow"], 2, out=b"",
+                    err_has=["'harrow' is ", "people in " + SAMPLE])
+    if err.count("\n") < 5 or "HARROW, Thomas Edward" not in err:
+        fail("an ambiguous name should list the people it gives: " + err)
+    expect(korvel, ["descent", SAMPLE, "richard harrow", "thomas edward harrow"], 0)
+    expect(korvel, ["descent", SAMPLE, "18", "harrow"], 2, out=b"")
+    # A title takes what a typed line takes: no control characters, 255
+    # characters at most.
+    plain, _ = expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A" * 255], 0)
+    expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A\n\t" + "A" * 300], 0, out=plain)
+    short, _ = expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations", "3"], 0)
+    expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations=003"], 0, out=short)
+
+    # SOURCE: not there, or no database in it.
+    work = tempfile.mkdtemp(prefix="korvel-cmdline-")
+    try:
+        expect(korvel, ["ahnentafel", os.path.join(work, "none"), "1"], 1, out=b"",
+               err_has=["cannot open"])
+        expect(korvel, ["ahnentafel", work, "1"], 1, out=b"", err_has=["no PAF 2 database"])
+        bad = os.path.join(work, "bad.ged")
+        with open(bad, "w") as f:
+            f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n")
+        expect(korvel, ["ahnentafel", bad, "1"], 1, out=b"", err_has=[bad + ": "])
+
+        # --output FILE: the bytes of standard output; "-" is standard output.
+        want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
+        named = os.path.join(work, "line.txt")
+        expect(korvel, ["descent", SAMPLE, "18", "1", "--output", named], 0, out=b"")
+        with open(named, "rb") as f:
+            if f.read() != want:
+                fail("--output FILE is not what standard output gets")
+        expect(korvel, ["descent", SAMPLE, "18", "1", "--output", "-"], 0, out=want)
+        expect(korvel, ["descent", SAMPLE, "18", "1", "--output=" + named], 0, out=b"")
+
+        # An output that cannot be written: status 1 and a message.  A file
+        # beyond the file-size limit (ulimit -f) fails as a full disk does; a
+        # failed FILE is removed.
+        big = os.path.join(work, "big.txt")
+        with open(big, "wb") as f:
+            expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=f, preexec=size_limit,
+                   err_has=["cannot write standard output: File too large"])
+        expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", big], 1, out=b"",
+               preexec=size_limit, err_has=["cannot write " + big + ": File too large"])
+        if os.path.exists(big):
+            fail("a FILE that could not be written whole was left behind")
+        if stat.S_ISCHR(os.stat("/dev/full").st_mode) if os.path.exists("/dev/full") else False:
+            with open("/dev/full", "wb") as full:
+                expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=full,
+                       err_has=["cannot write standard output: No space left on device"])
+        # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
+        reader, writer = os.pipe()
+        os.close(reader)
+        with os.fdopen(writer, "wb") as closed:
+            expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=closed, preexec=no_sigpipe,
+                   err_has=["cannot write standard output: Broken pipe"])
+        expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", os.path.join(work, "no", "x")], 1,
+               out=b"", err_has=["cannot write"])
+        # A person not found makes no output file.
+        missing = os.path.join(work, "missing.txt")
+        expect(korvel, ["ahnentafel", SAMPLE, "999", "--output", missing], 1)
+        if os.path.exists(missing):
+            fail("a command that found no one left its output file")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
