@@ -34,6 +34,11 @@ constexpr double kProbeLimitSeconds = 0.8;
 constexpr double kWaitSliceSeconds = 0.1;
 // Bytes kept for a job before they are handed to the server.
 constexpr size_t kFlushBytes = 16384;
+// A job that has had no bytes for this long is asked after before more go
+// to it: the server may have ended it meanwhile.
+constexpr double kPauseSeconds = 1.0;
+// The job-state from which on a job is over (canceled, aborted, completed).
+constexpr int kJobEnded = IPP_JSTATE_CANCELED;
 
 constexpr std::string_view kNoAnswerCause = "the CUPS server does not answer";
 constexpr std::string_view kPasswordCause = "the CUPS server asks for a password";
@@ -318,6 +323,8 @@ struct CupsPrinter::Job {
   // A text job's line end after a form feed, held back until more text
   // follows: after the last form feed it would feed a blank sheet.
   bool heldLineEnd = false;
+  // When the report last gave the job bytes.
+  Clock::time_point lastBytes = Clock::now();
   Watcher watcher;
 };
 
@@ -356,7 +363,8 @@ void CupsPrinter::beginReport(std::string_view title) {
 void CupsPrinter::write(std::string_view bytes) {
   checkInterrupt();
   textSent_ = true;
-  if (!haveJob()) return;
+  if (!jobStillOpen() || !haveJob()) return;
+  job_->lastBytes = Clock::now();
   if (job_->raw) {
     send(bytes);
     return;
@@ -382,10 +390,12 @@ void CupsPrinter::control(std::string_view bytes) {
   // every job of the report begins with.
   const bool setup = !textSent_;
   if (setup) setup_.append(bytes);
+  if (!jobStillOpen()) return;
   const bool opening = !job_;
   // The job opens here too: a report's first bytes may be commands, and a
   // stopped queue is to be reported where the device would be.
   if (!haveJob()) return;
+  job_->lastBytes = Clock::now();
   if (job_->raw && !(opening && setup)) send(bytes);
 }
 
@@ -473,6 +483,49 @@ bool CupsPrinter::haveJob() {
   }
   if (job_->raw) job_->pending = setup_;
   return true;
+}
+
+bool CupsPrinter::jobStillOpen() {
+  if (!job_) return true;
+  Job& job = *job_;
+  if (std::chrono::duration<double>(Clock::now() - job.lastBytes).count() < kPauseSeconds) {
+    return true;
+  }
+  job.lastBytes = Clock::now();
+  const char* uri =
+      cups().cupsGetOption("printer-uri-supported", job.dest->num_options, job.dest->options);
+  if (uri == nullptr) return true;
+  // Asked on a connection of its own: the job's is in the middle of the
+  // document.  A server that does not answer, or asks for a password, is
+  // the fault of the job.
+  Waiting waiting;
+  http_t* http = connectToServer(waiting);
+  if (http == nullptr) return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
+  ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      nullptr, "job-state");
+  waiting.start();
+  ipp_t* response = cups().cupsDoRequest(http, request, "/");
+  cups().httpClose(http);
+  if (response == nullptr) return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
+  ipp_attribute_t* state = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  const bool ended = state != nullptr && cups().ippGetInteger(state, 0) >= kJobEnded;
+  cups().ippDelete(response);
+  if (!ended) return true;
+  job.closeConnection();
+  job.watcher.dismiss();
+  job_.reset();
+  reportFault({});
+  return false;
+}
+
+bool CupsPrinter::jobFailed(std::string_view cause, bool noAnswer) {
+  job_->waiting.timedOut = noAnswer;
+  cancelJob();
+  reportFault(cause);
+  return false;
 }
 
 bool CupsPrinter::send(std::string_view bytes) {
@@ -616,6 +669,10 @@ bool cupsHasDefaultDestination() {
     return false;
   }
   if (child == 0) {
+    // The terminal's signal handling is the program's, not this child's:
+    // a signal simply ends it.
+    for (const int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+    signal(SIGTSTP, SIG_IGN);
     ::close(fds[0]);
     const char answer = askForDefaultDestination() ? 'y' : 'n';
     ssize_t n;
