@@ -134,6 +134,15 @@ def main():
             with open("/dev/full", "wb") as full:
                 expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=full,
                        err_has=["cannot write standard output: No space left on device"])
+            # FILE that is a device, or a link to one, fails as the device
+            # does and is left where it is: only a regular file that the
+            # command made is removed.
+            link = os.path.join(work, "full-link")
+            os.symlink("/dev/full", link)
+            expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", link], 1, out=b"",
+                   err_has=["cannot write " + link + ": No space left on device"])
+            if not os.path.islink(link) or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+                fail("a failed --output removed a link to a device")
         # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
         reader, writer = os.pipe()
         os.close(reader)
