@@ -196,6 +196,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return wrong("unknown command '" + first + "'");
 }
 
+namespace {
+
+// Help and version texts: a write that fails (a full disk, a closed output)
+// is said in one line, as the commands say theirs, with status 1.
+int writeText(std::ostream& standardOutput, std::ostream& messages, const std::string& text) {
+  standardOutput << text;
+  standardOutput.flush();
+  if (standardOutput) return 0;
+  messages << "korvel: cannot write the standard output\n";
+  return kExitCommandFailed;
+}
+
+}  // namespace
+
 int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages) {
   return runCommand(command, standardOutput, messages, std::cin);
 }
@@ -204,21 +218,15 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
                std::istream& standardInput) {
   switch (command.kind) {
     case CommandLine::Kind::Help:
-      standardOutput << helpText();
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, helpText());
     case CommandLine::Kind::Version:
-      standardOutput << versionText();
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, versionText());
     case CommandLine::Kind::Export:
       return gedcom::runExport(command.exportOptions, standardOutput, messages);
     case CommandLine::Kind::Import:
       return gedcom::runImport(command.importOptions, messages);
     case CommandLine::Kind::CommandHelp:
-      standardOutput << commandHelpText(command.helpOf);
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, commandHelpText(command.helpOf));
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
       return commands::runListedCommand(*command.command, command.commandArguments, io);

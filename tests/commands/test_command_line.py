@@ -143,6 +143,12 @@ def main():
                    err_has=["cannot write " + link + ": No space left on device"])
             if not os.path.islink(link) or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
                 fail("a failed --output removed a link to a device")
+        # Help and version that cannot be written: status 1 and one line.
+        if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
+            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"]):
+                with open("/dev/full", "wb") as full:
+                    expect(korvel, arguments, 1, stdout=full,
+                           err_has=["korvel: cannot write the standard output"])
         # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
         reader, writer = os.pipe()
         os.close(reader)
