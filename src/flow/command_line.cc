@@ -171,6 +171,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (words.empty() || words.size() > 2) {
       return wrong("export takes DATADIR and an optional FILE");
     }
+    // An empty word is a script's unset variable: it would read the
+    // current directory or write standard output without saying so.
+    if (words[0].empty()) return wrong("export: DATADIR is empty");
+    if (words.size() == 2 && words[1].empty()) return wrong("export: FILE is empty");
     c.kind = CommandLine::Kind::Export;
     c.exportOptions.dataDir = words[0];
     if (words.size() == 2) c.exportOptions.gedcomFile = words[1];
@@ -180,6 +184,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool force = false;
     if (!splitArguments(arguments, 1, &force, words, error)) return wrong(error);
     if (words.size() != 2) return wrong("import takes FILE and DATADIR");
+    // Empty, DATADIR would put a database wherever the shell happens to be.
+    if (words[0].empty()) return wrong("import: FILE is empty");
+    if (words[1].empty()) return wrong("import: DATADIR is empty");
     c.kind = CommandLine::Kind::Import;
     c.importOptions.gedcomFile = words[0];
     c.importOptions.dataDir = words[1];
