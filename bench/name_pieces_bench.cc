@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,12 +104,12 @@ void BM_NameSearchAllSpellings(benchmark::State& state) {
     ScriptedRun run;
     run.line("").line(db.typed).line("zebedee").key("Y");
     state.ResumeTiming();
-    double found = 0;
+    std::optional<double> found;
     run.runPart(db.path, [&](Program& p) {
       p.roleWord = "Ancestor";
       found = lookupIndividual(p).value_or(-1);
     });
-    if (found != db.lastRin) state.SkipWithError("the search did not find the individual");
+    if (found != static_cast<double>(db.lastRin)) state.SkipWithError("the search did not find the individual");
   }
   state.counters["pieces"] = 65534;
   state.counters["individuals"] = test::PafBuilder::kMaxRecords;

@@ -368,7 +368,7 @@ limit("name search: the pieces of a typed surname and first name collected from 
 limit("name search: the same pieces, none of them the typed name (each differs in its last letter)",
       "BM_NamePieces/no_piece_named", 20)
 limit("korvel ahnentafel, 1,048,575 entries (pedigree, 20 generations): the directory read, the "
-      "index built in memory, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
+      "index's entries made as the chart lists them, the chart written", "BM_AhnentafelCommand/pedigree_20", 300)
 for kind in ("deep", "pedigree", "wide", "surname"):
     limit(f"korvel descent, the longest line of the {kind} database (surname: no line, searched "
           f"in vain)" if kind == "surname" else

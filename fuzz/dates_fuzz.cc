@@ -2,9 +2,9 @@
 //
 // Each four bytes of the input are one packed date.  Checks, from the
 // layout of the field rather than from the decoder's code:
-//   - a year of 0 or above 1991 gives the empty text, any other year a text
+//   - a year of 0 gives the empty text, any other year (1 to 4095) a text
 //     that begins with a blank, holds the year's digits and is at most 22
-//     characters long (" Abt ", " 31", " Dec", " 1991", "/2246");
+//     characters long (" Abt ", " 31", " Dec", " 4095", "/4350");
 //   - the text is printable ASCII only, so no month or qualifier table is
 //     read beyond its end.
 #include <cstdint>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < 4 && at + i < size; ++i) field[i] = data[at + i];
     const std::string text = korvel::formatPafDate(field);
     const int year = field[0] * 16 + field[1] / 16;
-    if (year == 0 || year > 1991) {
+    if (year == 0) {
       KORVEL_FUZZ_CHECK(text.empty(), "year %d gave '%s'", year, text.c_str());
       continue;
     }

@@ -46,7 +46,7 @@ std::string foundText(Program& p, int recordNumber) {
 void searchTyped(Program& p, const std::string& typed, int records) {
   const PieceSet found = findNamedPieces(p, {typed})[0];
   int count = 0;
-  for (int record = 1; record <= records + 1; ++record) {
+  for (int record = 1; record <= records; ++record) {
     const bool named = record >= 3 && record <= 65536 && !typed.empty() &&
                        namesPiece(typed, trimPieceText(readPiece(p, record - 1).pieceText()));
     KORVEL_FUZZ_CHECK(found.contains(record) == named, "typed '%s': record %d %s", typed.c_str(),

@@ -14,11 +14,12 @@ constexpr int kMostGenerations = 53;
 
 // A whole number from 1 to 53, or nothing.
 std::optional<int> generationsOf(const std::string& text) {
-  if (text.empty() || text.size() > 2) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   int n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     n = n * 10 + (c - '0');
+    if (n > kMostGenerations) return std::nullopt;
   }
   if (n < 1 || n > kMostGenerations) return std::nullopt;
   return n;

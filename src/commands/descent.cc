@@ -7,6 +7,7 @@
 #include "commands/chart_options.h"
 #include "commands/commands.h"
 #include "commands/person.h"
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/files.h"
 #include "index/ancestor_index.h"
@@ -54,6 +55,17 @@ std::string named(Source& source, int rin) {
   const PersonFields f = source.fields(rin);
   return "RIN " + std::to_string(rin) + " (" +
          cp437TextToUtf8(f.surnameText + f.givenText1 + f.givenText2) + ")";
+}
+
+// The title as the dialogue's title question would take it: code page 437,
+// without the control characters that a typed line ignores, at most as long
+// as a typed line.
+std::string typedTitle(std::string_view utf8) {
+  std::string title;
+  for (const char c : utf8ToCp437(utf8)) {
+    if (static_cast<uint8_t>(c) >= 32 && title.size() < Console::kMaxLineLength) title += c;
+  }
+  return title;
 }
 
 }  // namespace
@@ -161,8 +173,7 @@ int runDescent(const std::vector<std::string>& arguments, CommandIo& io) {
   ChartOptions options;
   std::string error;
   if (!readChartOptions(a, options, error)) return usageError(io, error, usage);
-  // The title as typed at the dialogue's title question: code page 437.
-  const std::string title = utf8ToCp437(a.value("title").value_or(""));
+  const std::string title = typedTitle(a.value("title").value_or(""));
 
   const std::unique_ptr<Source> source = openSourceOrSay(a.words()[0], io);
   if (!source) return kExitFailed;

@@ -374,6 +374,23 @@ TEST(AhnentafelChartTest, BaseSpouse) {
   }
 }
 
+TEST(AhnentafelChartTest, BaseOwnMarriageFrom32768UpGivesItsSpouse) {
+  // The base person's own marriage is MRIN 40000, read unsigned, and the
+  // spouse's name and birth place are pieces from link 32768 up.
+  PafBuilder db;
+  db.person("Base", "", "", 'M');
+  while (db.nameRecordCount() < 32800) db.piece("P" + std::to_string(db.nameRecordCount()));
+  db.person("Wife", "Ann", "", 'F').born(date(1900), {"Whitby"});
+  while (db.marriageCount() < 39999) db.marriage(0, 0);
+  const int mrin = db.marriage(1, 2).mrin();
+  ASSERT_EQ(mrin, 40000);
+  db.individual(1).ownMarriage(mrin);
+  const std::string file = chartFile(db, {{1, 1.0f}});
+  EXPECT_EQ(fileBody(file),
+            " 1  BASE (1) b: " + kCrLf + "    Spouse: WIFE, Ann (2)  b: 1900 Whitby" + kCrLf)
+      << visible(file);
+}
+
 TEST(AhnentafelChartTest, BaseWithoutMarriageHasNoSpouseLine) {
   PafBuilder db;
   db.person("Base");

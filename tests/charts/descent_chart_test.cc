@@ -537,6 +537,36 @@ TEST(DescentChartTest, BaseSpouseStoredFrom32768UpIsShown) {
             std::string::npos);
 }
 
+TEST(DescentChartTest, MarriagesAndPlacesFrom32768UpAreShown) {
+  // In a database of more than 32,767 marriages and pieces, the two
+  // marriages of the line are MRINs 40000 and 40001, and their places are
+  // pieces from link 32768 up: read unsigned, all of them are shown.
+  ChartRun r;
+  PafBuilder db;
+  buildSmithFamily(db);
+  while (db.nameRecordCount() < 32800) db.piece("P" + std::to_string(db.nameRecordCount()));
+  while (db.marriageCount() < 39999) db.marriage(0, 0);
+  const int own = db.marriage(1, 2).on(date(1912, 6, 3)).at({"Harrogate", "Yorkshire"}).mrin();
+  const int parents = db.marriage(3, 4).on(date(1885)).at({"Whitby"}).mrin();
+  ASSERT_EQ(own, 40000);
+  ASSERT_GT(db.linkOf("Whitby"), 32767);
+  db.individual(1).ownMarriage(own).parentsMarriage(parents);
+  db.individual(3).ownMarriage(parents);
+  r.run(db, r.useIndex({{1, 1}, {2, 3}, {3, 4}}) + choose(3, 1) +
+                std::vector<std::string>{"d", "\r"} + kQuitAndKeep);
+  EXPECT_EQ(r.status, kExitNormal);
+  EXPECT_EQ(nameLines(r.report()),
+            "     1> Robert  SMITH  (3)\n"
+            "           Spouse:  Elizabeth Ann BROWN  (4)\n"
+            "     2> John William SMITH  (1)\n"
+            "           Spouse:  Mary  JONES  (2)\n"
+            "      Robert  SMITH is the father of John William SMITH\n");
+  EXPECT_NE(r.report().find("Whitby\r\n"), std::string::npos) << visible(r.report());
+  EXPECT_NE(r.report().find("             Marr: 3 Jun 1912         Harrogate, Yorkshire\r\n"),
+            std::string::npos)
+      << visible(r.report());
+}
+
 TEST(DescentChartTest, ReadOnePastTheEndNeitherFailsNorMatches) {
   // William (5) has no marriage, so the walk meets Robert (3) in the last
   // entry and resumes one entry beyond the end to look for his wife.  Eight

@@ -77,6 +77,7 @@ def main():
     for arguments in (["ahnentafel"], ["ahnentafel", SAMPLE], ["ahnentafel", SAMPLE, "1", "2"],
                       ["ahnentafel", SAMPLE, "1", "--generations", "0"],
                       ["ahnentafel", SAMPLE, "1", "--generations", "54"],
+                      ["ahnentafel", SAMPLE, "1", "--generations", "99999999999999999999"],
                       ["ahnentafel", SAMPLE, "1", "--generations", "3.5"],
                       ["ahnentafel", SAMPLE, "1", "--generations"],
                       ["ahnentafel", SAMPLE, "1", "--encoding", "latin1"],
@@ -97,6 +98,12 @@ def main():
         fail("an ambiguous name should list the people it gives: " + err)
     expect(korvel, ["descent", SAMPLE, "richard harrow", "thomas edward harrow"], 0)
     expect(korvel, ["descent", SAMPLE, "18", "harrow"], 2, out=b"")
+    # A title takes what a typed line takes: no control characters, 255
+    # characters at most.
+    plain, _ = expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A" * 255], 0)
+    expect(korvel, ["descent", SAMPLE, "18", "1", "--title", "A\n\t" + "A" * 300], 0, out=plain)
+    short, _ = expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations", "3"], 0)
+    expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations=003"], 0, out=short)
 
     # SOURCE: not there, or no database in it.
     work = tempfile.mkdtemp(prefix="korvel-cmdline-")

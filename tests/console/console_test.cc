@@ -104,6 +104,32 @@ TEST(ConsoleTest, ReadLineEditsAndTranslates) {
   EXPECT_EQ(h.screen.column(), 1);
 }
 
+// A character that code page 437 lacks is "?" in the line, but echoed as
+// typed (one cell, which Backspace removes); a wide or combining character
+// cannot stand in one cell and is echoed as "?".
+TEST(ConsoleTest, ReadLineEchoesWhatCodePage437LacksAsTyped) {
+  struct Case {
+    std::string typed, line, echo;
+  };
+  const Case cases[] = {
+      {"GARC\xC3\x8D" "A", "GARC?A", "GARC\xC3\x8D" "A"},  // Í
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xA2" "d?", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},  // Łódź
+      {"a\xC3\x8D\x7f" "b", "ab", "ab"},          // Í typed and taken back
+      {"a\xE4\xB8\xAD" "b", "a?b", "a?b"},         // 中 is two columns wide
+      {"a\xCC\x81" "b", "a?b", "a?b"},              // a combining accent
+      {"?", "?", "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Harness h;
+    h.line(c.typed);
+    std::string line;
+    h.runPart([&](Program& p) { line = p.console.readLine(); });
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(h.row(1), c.echo);
+  }
+}
+
 TEST(ConsoleTest, ReadLineIsCutAtItsLongestLength) {
   Harness h;
   h.line(std::string(400, 'a'));

@@ -402,6 +402,26 @@ TEST_F(ImportTest, BadInputWritesNothing) {
   EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
 }
 
+// As many pieces as the links reach: 65,534, the last at link 65535, which
+// the readers take unsigned.
+TEST_F(ImportTest, PiecesUpToLink65535) {
+  std::string text = "0 HEAD\n";
+  for (int i = 1; i <= 32767; ++i) {
+    text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(i) + " /S" +
+            std::to_string(i) + "/\n";
+  }
+  text += "0 TRLR\n";
+  const Imported result = import(text);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  EXPECT_EQ(individual(32767).surnamePiece(), 65535);
+  EXPECT_EQ(person(32767).surnameText, "S32767");
+  EXPECT_EQ(person(32767).givenText1, ", G32767");
+  EXPECT_EQ(findNamedPieces(h.program, {"s32767"})[0].size(), 1);
+  EXPECT_TRUE(findNamedPieces(h.program, {"s32767"})[0].contains(65536));
+  EXPECT_EQ(findNamePiece(h.program, "S32767"), 65536);
+}
+
 TEST_F(ImportTest, ATreeOfRealSize) {
   // 50,000 people in 40,000 families: MRINs past 32,767 are stored as the
   // 16-bit numbers that the readers take unsigned.
@@ -526,7 +546,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
     EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second)
         << link;
   }
-  // The tree is ordered by the tree form, as the described search walks it:
+  // The tree is ordered by the tree form, as the tree search (findNamePiece) walks it:
   // in order, the forms never go down, and every form of the left subtree
   // of the root is at most "NAME".
   std::vector<std::pair<std::string, int>> inOrder;
@@ -552,7 +572,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
       EXPECT_LE(inOrder[i - 1].first, inOrder[i].first) << inOrder[i].first;
     }
     EXPECT_EQ(compareTexts(inOrder[i].first, "NAME") <= 0, i < leftCount) << inOrder[i].first;
-    // The described search finds a piece of every form.
+    // The tree search finds a piece of every form.
     const std::optional<int> found = findNamePiece(h.program, inOrder[i].first);
     ASSERT_TRUE(found.has_value()) << inOrder[i].first;
     EXPECT_EQ(treeOrderForm(readPiece(h.program, *found - 1).pieceText()), inOrder[i].first);
