@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
+#include "gedcom/lines.h"
 #include "paf/names.h"
 
 namespace korvel::commands {
@@ -154,12 +155,12 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
-    bytes = readWholeStream(standardInput);
+    gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) throw SourceError("cannot read standard input");
   } else {
     std::ifstream in(argument, std::ios::binary);
     if (!in) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
-    bytes = readWholeStream(in);
+    gedcom::readGedcomInput(in, bytes);
     if (in.bad()) throw SourceError("cannot read " + argument);
   }
   try {

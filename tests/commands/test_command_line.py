@@ -116,6 +116,12 @@ def main():
             f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n")
         expect(korvel, ["ahnentafel", bad, "1"], 1, out=b"", err_has=[bad + ": "])
 
+        # An input without end that is no GEDCOM file: a message about its
+        # first line, at once, not a read until memory runs out.
+        if os.path.exists("/dev/zero"):
+            expect(korvel, ["ahnentafel", "/dev/zero", "1"], 1, out=b"",
+                   err_has=["/dev/zero: line 1: "])
+
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
         named = os.path.join(work, "line.txt")
