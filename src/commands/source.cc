@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -126,10 +127,12 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
                       kNamePieceRecordLength,
                   '\0');
 
-  // The highest RIN: the header's, within the records there are.
-  double last = highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data()));
+  // The highest RIN: the header's, within the records there are; a damaged
+  // header (no number, 0 or less) gives the last record of the file, as the
+  // dialogue's base RIN question takes it.
+  double last = std::floor(highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data())));
   const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
-  if (!(last < existing)) last = existing;
+  if (!(last >= 1) || !(last < existing)) last = existing;
   if (!(last > 0)) last = 0;
   if (last > 65535) last = 65535;
   s.lastRin_ = static_cast<int>(last);
