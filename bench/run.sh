@@ -219,6 +219,21 @@ timed_command "korvel ahnentafel, wide, 16 generations, GEDCOM file" \
   "$BUILD/korvel" ahnentafel "$WORK/wide.ged" 1 --generations 16
 timed_command "korvel descent, deep, RIN $DEEPEST to RIN 1" \
   "$BUILD/korvel" descent "$WORK/deep" "$DEEPEST" 1 --title "Longest line"
+# The drawn charts: the ten-generation pedigree PDF (1,023 boxes on 273
+# pages) and the ten-generation fan chart of the wide database, as commands.
+timed_command "korvel pedigree, wide, 10 generations, PDF (1,023 boxes, 273 pages)" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --output "$WORK/pedigree.pdf"
+timed_command "korvel pedigree --fan, wide, 10 generations, PDF" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --fan --output "$WORK/fan.pdf"
+# korvel find over the surname database's 65,535 SMITHs: every one listed,
+# and the one Zebedee; korvel relationship of the base of the 53-generation
+# pedigree and its deepest ancestor (reached along thousands of lines).
+timed_command "korvel find, surname, all 65,535 SMITHs listed" \
+  "$BUILD/korvel" find "$WORK/surname/" smith
+timed_command "korvel find, surname, SMITH Zebedee" \
+  "$BUILD/korvel" find "$WORK/surname/" zebedee smith
+timed_command "korvel relationship, deep, RIN 1 and RIN $DEEPEST" \
+  "$BUILD/korvel" relationship "$WORK/deep/" 1 "$DEEPEST"
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -313,7 +328,8 @@ w("|---|---:|---|")
 for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
-                "file MB", "candidates", "candidates/s", "pieces", "pieces found"):
+                "file MB", "candidates", "candidates/s", "pieces", "pieces found",
+                "output bytes", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -355,6 +371,8 @@ limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a mem
       "BM_AhnentafelChartInMemory/pedigree_20_neither", 300)
 limit("Ahnentafel chart of 1,048,575 entries (pedigree, 20 generations) on a memory volume, the report in memory too",
       "BM_AhnentafelChartInMemory/pedigree_20", 300)
+limit("korvel find listing all 65,535 SMITHs (surname), the whole command in the process: "
+      "the directory read, the search, the lines written", "BM_FindCommand/surname_all", 50)
 limit("GEDCOM export of 65,535 individuals (wide), files read and the file written",
       "BM_Export/wide", 500)
 limit("GEDCOM import of 65,535 individuals and 32,767 marriages (wide), the file read and the "
@@ -380,6 +398,10 @@ if "BM_AhnentafelCommand/wide_16_gedcom" in medians and "BM_AhnentafelCommand/wi
       f"(wide, 16 generations: {ms('BM_AhnentafelCommand/wide_16_gedcom'):.1f} ms against "
       f"{ms('BM_AhnentafelCommand/wide_16_paf'):.1f} ms) | {extra:.1f} ms | 500 ms | "
       f"{'yes' if extra <= 500 else 'NO'} |")
+limit("`korvel pedigree` PDF of 10 generations (wide: 1,023 boxes over 273 pages), source read, "
+      "drawn and written", "BM_PedigreeCommand/pdf_10", 500)
+limit("`korvel pedigree --fan` of 10 generations (wide: 1,023 segments), source read, drawn and "
+      "written", "BM_PedigreeCommand/fan_10", 500)
 w("")
 w("## The whole program through a pipe")
 w("")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "commands/find.h"
 #include "run/version.h"
 
 namespace korvel {
@@ -236,6 +237,7 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
       return writeText(standardOutput, messages, commandHelpText(command.helpOf));
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
+      commands::installFindNameSearch();
       return commands::runListedCommand(*command.command, command.commandArguments, io);
     }
     case CommandLine::Kind::Wrong:

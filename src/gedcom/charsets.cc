@@ -296,9 +296,7 @@ std::string anselToUtf8(std::string_view ansel) {
   return out;
 }
 
-std::string windows1252ToUtf8(std::string_view bytes) {
-  return eightBitToUtf8(bytes, windows1252);
-}
+std::string windows1252ToUtf8(std::string_view bytes) { return eightBitToUtf8(bytes, windows1252); }
 
 std::string latin1ToUtf8(std::string_view bytes) {
   return eightBitToUtf8(bytes, [](uint8_t b) { return static_cast<char32_t>(b); });
@@ -313,8 +311,10 @@ DecodedFile decodeGedcomFile(std::string file) {
   if (bytes.size() >= 2) {
     const auto b0 = static_cast<uint8_t>(bytes[0]);
     const auto b1 = static_cast<uint8_t>(bytes[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return {utf16ToUtf8(bytes.substr(2), false), Charset::kUtf16Le, {}};
-    if (b0 == 0xFE && b1 == 0xFF) return {utf16ToUtf8(bytes.substr(2), true), Charset::kUtf16Be, {}};
+    if (b0 == 0xFF && b1 == 0xFE)
+      return {utf16ToUtf8(bytes.substr(2), false), Charset::kUtf16Le, {}};
+    if (b0 == 0xFE && b1 == 0xFF)
+      return {utf16ToUtf8(bytes.substr(2), true), Charset::kUtf16Be, {}};
     if (b0 == '0' && b1 == 0) return {utf16ToUtf8(bytes, false), Charset::kUtf16Le, {}};
     if (b0 == 0 && b1 == '0') return {utf16ToUtf8(bytes, true), Charset::kUtf16Be, {}};
   }
@@ -333,7 +333,8 @@ DecodedFile decodeGedcomFile(std::string file) {
   // that names no set, or one not known here, are read so rather than
   // refused, since nearly every such file is one or the other.
   auto byTheBytes = [&](bool said) -> DecodedFile {
-    const std::string why = said ? "the header's CHAR " + name + " is no character set read here" : "";
+    const std::string why =
+        said ? "the header's CHAR " + name + " is no character set read here" : "";
     if (firstBadUtf8(bytes) == std::string_view::npos) {
       return {std::move(file), Charset::kUtf8, said ? why + ", and the bytes are UTF-8" : ""};
     }
@@ -357,12 +358,12 @@ DecodedFile decodeGedcomFile(std::string file) {
             "the header says CHAR UNICODE, but the file is neither UTF-16 nor UTF-8"};
   }
   if (name == "ANSI" || name == "ASCII" || name == "WINDOWS-1252" || name == "CP1252" ||
-      name == "WINDOWS" || name == "IBM WINDOWS" || name == "IBMWINDOWS" ||
-      name == "WINDOWS1252" || name == "CP-1252") {
+      name == "WINDOWS" || name == "IBM WINDOWS" || name == "IBMWINDOWS" || name == "WINDOWS1252" ||
+      name == "CP-1252") {
     return {windows1252ToUtf8(bytes), Charset::kWindows1252, {}};
   }
-  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" ||
-      name == "LATIN-1" || name == "ISO_8859-1") {
+  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1" ||
+      name == "ISO_8859-1") {
     return {latin1ToUtf8(bytes), Charset::kLatin1, {}};
   }
   if (name == "MACINTOSH" || name == "MACROMAN" || name == "MAC ROMAN" || name == "MAC") {

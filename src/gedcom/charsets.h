@@ -28,16 +28,7 @@
 
 namespace korvel::gedcom {
 
-enum class Charset {
-  kUtf8,
-  kUtf16Le,
-  kUtf16Be,
-  kWindows1252,
-  kLatin1,
-  kMacRoman,
-  kAnsel,
-  kCp437
-};
+enum class Charset { kUtf8, kUtf16Le, kUtf16Be, kWindows1252, kLatin1, kMacRoman, kAnsel, kCp437 };
 
 // The name of a character set as the import summary shows it.
 const char* charsetName(Charset charset);

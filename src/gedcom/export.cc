@@ -13,11 +13,11 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
-#include "run/program.h"
-#include "run/version.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"
+#include "run/program.h"
+#include "run/version.h"
 
 namespace korvel::gedcom {
 namespace {
@@ -510,7 +510,8 @@ void Exporter::writeIndividual(int rin) {
       // slash in its place, which looks the same; GIVN and SURN hold the
       // pieces as stored, and the import, as GRAMPS, takes them from there.
       const std::string shown = withSlashesReplaced(given);
-      out_.line(1, "NAME", (shown.empty() ? "/" : shown + " /") + withSlashesReplaced(surname) + "/");
+      out_.line(1, "NAME",
+                (shown.empty() ? "/" : shown + " /") + withSlashesReplaced(surname) + "/");
       if (!given.empty()) out_.line(2, "GIVN", given);
       if (!surname.empty()) out_.line(2, "SURN", surname);
       warn(owner.name() + ": the name \"" + value + "\" holds \"/\" in a piece: NAME has \"" +

@@ -30,12 +30,12 @@ namespace korvel::gedcom {
 using PafDateBytes = std::array<uint8_t, 4>;
 
 enum class DateLoss {
-  kNone,       // held as written (or no date at all)
-  kRange,      // BET .. AND .., FROM .. TO ..: not kept
-  kText,       // a phrase or words that are no date: not kept
-  kYearRange,  // a year above 4095, year 0 or B.C.: not kept
-  kCalendar,   // a Hebrew or French republican date: not kept
-  kJulian,     // a Julian date: kept as written, the calendar not held
+  kNone,         // held as written (or no date at all)
+  kRange,        // BET .. AND .., FROM .. TO ..: not kept
+  kText,         // a phrase or words that are no date: not kept
+  kYearRange,    // a year above 4095, year 0 or B.C.: not kept
+  kCalendar,     // a Hebrew or French republican date: not kept
+  kJulian,       // a Julian date: kept as written, the calendar not held
   kNotDualYear,  // "1647/16": a second year that is not the next: the first kept
 };
 

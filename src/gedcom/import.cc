@@ -1,6 +1,7 @@
 #include "gedcom/import.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,13 +20,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "run/program.h"
 #include "gedcom/charsets.h"
 #include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/lines.h"
 #include "gedcom/paf_image.h"
+#include "run/program.h"
 
 namespace korvel::gedcom {
 namespace {
@@ -527,8 +528,8 @@ void Importer::readName(int node, PafIndividual& person) {
   // (GRAMPS writes "Anne/Marie /Brown/", the export "Anne⁄Marie /Brown/").
   const bool writtenOut =
       (givn >= 0 || surn >= 0) &&
-      withSlashes(value) ==
-          (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" + std::string(surnameLine) + "/";
+      withSlashes(value) == (givenLine.empty() ? "" : std::string(givenLine) + " ") + "/" +
+                                std::string(surnameLine) + "/";
   const size_t open = value.find('/');
   if (writtenOut) {
     given = givenLine;
@@ -814,6 +815,26 @@ class IgnoredFileSizeSignal {
   struct sigaction previous_ {};
 };
 
+// Ctrl-C, a hang-up or a kill(1) held back while the database is being
+// replaced: the signal takes effect once the directory is whole again (the
+// new database in place, or the old one put back), never between the
+// renames, where it would leave no database at all.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // The replacement of a database directory's files, whole or not at all.
 // The new files are written beside the old ones under passing names; then
 // the old files (the three of the database in any spelling, and an
@@ -969,7 +990,8 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string source = options.gedcomFile == "-" ? "standard input" : options.gedcomFile;
   std::error_code error;
   if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
-    messages << "korvel: " << options.dataDir << " is not a directory; nothing was written\n";
+    messages << "korvel: " << options.dataDir
+             << " is not a directory; nothing was written, and it is left as it was\n";
     return 1;
   }
   bool existing = false;
@@ -997,26 +1019,30 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string* files[3] = {&imported.individuals, &imported.marriages, &imported.names};
   const IgnoredFileSizeSignal ignored;
   Replacement replacement(dir, options);
-  try {
-    replacement.run(files);
-  } catch (const std::exception& e) {
-    replacement.undo();
-    messages << "korvel: " << e.what() << "; nothing was imported: " << replacement.onDisk()
-             << "\n";
-    return 1;
-  } catch (const ReplaceError& e) {
-    replacement.undo();
-    messages << "korvel: " << e.what << "; nothing was imported: " << replacement.onDisk()
-             << "\n";
+  std::string failure;
+  {
+    const HeldSignals held;
+    try {
+      replacement.run(files);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (const ReplaceError& e) {
+      failure = e.what;
+    }
+    if (!failure.empty()) replacement.undo();
+  }
+  if (!failure.empty()) {
+    messages << "korvel: " << failure << "; nothing was imported: " << replacement.onDisk() << "\n";
     return 1;
   }
 
-  messages << "korvel: imported " << withThousands(imported.individualCount)
-           << " individuals and " << withThousands(imported.marriageCount) << " marriages from "
-           << source << " (" << imported.charset << ") into " << options.dataDir << "\n";
+  messages << "korvel: imported " << withThousands(imported.individualCount) << " individuals and "
+           << withThousands(imported.marriageCount) << " marriages from " << source << " ("
+           << imported.charset << ") into " << options.dataDir << "\n";
   messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
                                     : "RINs and MRINs are given in the order of the file.\n");
-  if (replacement.hadDatabase() || replacement.leftBehind()) messages << replacement.onDisk() << ".\n";
+  if (replacement.hadDatabase() || replacement.leftBehind())
+    messages << replacement.onDisk() << ".\n";
   if (replacement.indexRemoved()) {
     messages << "The ancestor index KORVEL.IDX that was there was removed.\n";
   }

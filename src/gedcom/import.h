@@ -30,7 +30,7 @@ struct ImportedDatabase {
   // The id of each RIN's individual, without the "@"s: [rin - 1] ("I0044");
   // empty for a RIN that no individual of the file was given.
   std::vector<std::string> individualIds;
-  std::string summary;       // what PAF 2 could not hold, one line each
+  std::string summary;  // what PAF 2 could not hold, one line each
 };
 
 // The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),

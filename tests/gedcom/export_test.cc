@@ -272,9 +272,10 @@ TEST(GedcomExportTest, SeparatorsWithinPieces) {
   db.person("Smith/Jones", "", "", 'M');
   db.person("O,Neil", "Pat", "", 'M').died(kNoDate, {"Dover", "a/b"});
   const ExportResult r = exportOf(db);
-  EXPECT_THAT(recordLines(r.gedcom, "@I1@"),
-              ElementsAre("1 NAME Anne\xE2\x81\x84Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown",
-                          "1 SEX F", "1 BIRT", "2 PLAC Washington\xE2\x80\x9A DC, , USA"));
+  EXPECT_THAT(
+      recordLines(r.gedcom, "@I1@"),
+      ElementsAre("1 NAME Anne\xE2\x81\x84Marie /Brown/", "2 GIVN Anne/Marie", "2 SURN Brown",
+                  "1 SEX F", "1 BIRT", "2 PLAC Washington\xE2\x80\x9A DC, , USA"));
   EXPECT_THAT(recordLines(r.gedcom, "@I2@"),
               ElementsAre("1 NAME /Smith\xE2\x81\x84Jones/", "2 SURN Smith/Jones", "1 SEX M"));
   // Where GEDCOM has no separator of its own, the piece stays as it is.

@@ -2,11 +2,10 @@
 // back with the charts' own record, piece and date readers.
 #include "gedcom/import.h"
 
-#include "gedcom/export.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "gedcom/export.h"
 #include "paf/dates.h"
 #include "paf/names.h"
 #include "paf/person.h"
@@ -342,6 +342,42 @@ TEST_F(ImportTest, ForceReplacesTheWholeDatabaseOrNothing) {
       << forced.messages;
 }
 
+TEST_F(ImportTest, AFileWhereTheDirectoryShouldBeIsLeftAlone) {
+  dir.write("db", "a file, not a directory");
+  const Imported result = import(kFamily, true);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.messages.find("is not a directory; nothing was written, and it is left as it was"),
+      std::string::npos)
+      << result.messages;
+  EXPECT_EQ(dir.read("db"), "a file, not a directory");
+}
+
+TEST_F(ImportTest, CtrlCDuringTheReplacementTakesEffectOnceItIsWhole) {
+  // SIGINT arrives between the renames (here raised by the second one); the
+  // import ends by it only when the new database is whole.
+  fs::create_directory(database());
+  dir.write("db/INDIV2.DAT", "old individuals");
+  dir.write("db/marr2.dat", "old marriages");
+  dir.write("in.ged", kFamily);
+  ImportOptions options{dir.file("in.ged"), database(), true};
+  int calls = 0;
+  options.rename = [&](const char* from, const char* to) {
+    if (++calls == 2) ::raise(SIGINT);
+    return ::rename(from, to);
+  };
+  EXPECT_EXIT(
+      {
+        std::ostringstream messages;
+        runImport(options, messages);
+        std::_Exit(0);  // not reached: the held signal ends the process
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(dbEntries(), (std::vector<std::string>{"indiv2.dat", "marr2.dat", "name2.dat"}));
+  open();
+  EXPECT_EQ(name(1), "SMITH, John William");
+}
+
 TEST_F(ImportTest, AnIndexWithoutADatabaseGoesToo) {
   fs::create_directory(database());
   dir.write("db/korvel.idx", "an index of some other database");
@@ -455,8 +491,9 @@ TEST_F(ImportTest, ATreeOfRealSize) {
     EXPECT_EQ(number(marriages, rin * kMarriageRecordLength + MarriageRecord::kHusbandRin), rin);
   }
   const int child = kPeople;  // the child of the last family with one
-  EXPECT_EQ(number(individuals, child * kIndividualRecordLength + IndividualRecord::kParentsMarriage),
-            kPeople - kFamilies);
+  EXPECT_EQ(
+      number(individuals, child * kIndividualRecordLength + IndividualRecord::kParentsMarriage),
+      kPeople - kFamilies);
 }
 
 TEST_F(ImportTest, PiecesAsStored) {
@@ -543,8 +580,7 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
   ASSERT_GT(records, 1000);
   std::set<std::string> texts;
   for (int link = 2; link < records; ++link) {
-    EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second)
-        << link;
+    EXPECT_TRUE(texts.insert(trimPieceText(readPiece(h.program, link).pieceText())).second) << link;
   }
   // The tree is ordered by the tree form, as the tree search (findNamePiece) walks it:
   // in order, the forms never go down, and every form of the left subtree
@@ -607,12 +643,16 @@ TEST_F(ImportTest, TheNameSearchFindsEveryPiece) {
 
 TEST_F(ImportTest, NamesAsWrittenAndTheirGivnSurnLines) {
   struct Case {
-    std::vector<std::string> lines;     // the NAME line and those below it
-    std::vector<std::string> pieces;    // surname, given 1, given 2, code page 437
+    std::vector<std::string> lines;   // the NAME line and those below it
+    std::vector<std::string> pieces;  // surname, given 1, given 2, code page 437
   };
   const Case cases[] = {
       // Surname first: the given names follow it.
-      {{"1 NAME /Kov\xC3\xA1" "cs/ J\xC3\xA1nos"}, {"Kov\xA0" "cs", "J\xA0nos", ""}},
+      {{"1 NAME /Kov\xC3\xA1"
+        "cs/ J\xC3\xA1nos"},
+       {"Kov\xA0"
+        "cs",
+        "J\xA0nos", ""}},
       {{"1 NAME /Wang/ Xiao Ming"}, {"Wang", "Xiao", "Ming"}},
       {{"1 NAME John /Smith/ Jr"}, {"Smith", "John", ""}},
       // GIVN and SURN where the value leaves the given name or surname out.
@@ -633,7 +673,9 @@ TEST_F(ImportTest, NamesAsWrittenAndTheirGivnSurnLines) {
       {{"1 NAME /Smith\xE2\x81\x84Jones/", "2 SURN Smith/Jones"}, {"Smith/Jones", "", ""}},
       // Without the lines the fraction slash is still read as the "/" it
       // looks like.
-      {{"1 NAME A\xE2\x81\x84" "B /C/"}, {"C", "A/B", ""}},
+      {{"1 NAME A\xE2\x81\x84"
+        "B /C/"},
+       {"C", "A/B", ""}},
   };
   std::vector<std::string_view> lines;
   std::vector<std::string> texts;
@@ -709,13 +751,12 @@ TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
        "Dupr\x82"},
   };
   for (const Case& c : cases) {
-    const Imported result =
-        import("0 HEAD\r\n" + c.charLine + "\r\n0 @I1@ INDI\r\n1 NAME " + c.name + "\r\n0 TRLR\r\n",
-               true);
+    const Imported result = import(
+        "0 HEAD\r\n" + c.charLine + "\r\n0 @I1@ INDI\r\n1 NAME " + c.name + "\r\n0 TRLR\r\n", true);
     ASSERT_EQ(result.status, 0) << c.charLine << "\n" << result.messages;
-    EXPECT_NE(result.messages.substr(0, result.messages.find('\n')).find(c.said),
-              std::string::npos)
-        << c.charLine << "\n" << result.messages;
+    EXPECT_NE(result.messages.substr(0, result.messages.find('\n')).find(c.said), std::string::npos)
+        << c.charLine << "\n"
+        << result.messages;
     h.files.closeAll();
     open();
     EXPECT_EQ(namePieces(1)[0], c.surname) << c.charLine;
@@ -735,8 +776,9 @@ TEST_F(ImportTest, TheExportComesBackWithSeparatorsInPiecesAndWideDualYears) {
       gedcom::exportGedcom({built.individuals, built.marriages, built.names});
   const Imported result = import(exported.gedcom);
   ASSERT_EQ(result.status, 0) << result.messages;
-  EXPECT_NE(result.messages.find("Every name, sex, birth, death, parent link and marriage was held"),
-            std::string::npos)
+  EXPECT_NE(
+      result.messages.find("Every name, sex, birth, death, parent link and marriage was held"),
+      std::string::npos)
       << result.messages;
   open();
   EXPECT_EQ(namePieces(1), (std::vector<std::string>{"Brown", "Anne/Marie", "Lou"}));

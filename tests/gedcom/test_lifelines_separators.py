@@ -63,6 +63,15 @@ class Tmux:
             time.sleep(0.1)
         fail("LifeLines never showed {!r}; its screen:\n{}".format(words, self.screen()))
 
+    def wait_until_ended(self, seconds=60):
+        """Waits for LifeLines to end: its session, the server's only one,
+        ends with it."""
+        deadline = time.monotonic() + seconds
+        while self.run("has-session", "-t", "main", check=False).returncode == 0:
+            if time.monotonic() > deadline:
+                fail("LifeLines did not end; its screen:\n" + self.screen())
+            time.sleep(0.1)
+
     def keys(self, *keys):
         self.run("send-keys", "-t", "main", *keys)
 
@@ -96,8 +105,7 @@ def main():
         separators.export(korvel, source, exported)
 
         database = os.path.join(work, "lldb")
-        tmux.run("new-session", "-d", "-s", "main", "-x", "100", "-y", "40",
-                 "llines " + database + "; tmux -L " + tmux.socket + " wait-for -S llines-done")
+        tmux.run("new-session", "-d", "-s", "main", "-x", "100", "-y", "40", "llines " + database)
         tmux.wait_for("Do you want to create a database there?")
         tmux.keys("y")
         tmux.wait_for("Please choose an operation")
@@ -116,7 +124,7 @@ def main():
         tmux.keys("x")
         tmux.wait_for("Please choose an operation")
         tmux.keys("q")
-        tmux.run("wait-for", "llines-done")
+        tmux.wait_until_ended()
 
         report = os.path.join(work, "pieces.ll")
         with open(report, "w") as f:

@@ -1,0 +1,147 @@
+// `korvel find` over a source: who a name finds, in what order, and the
+// lines it writes; and the same search for a PERSON given by name.
+#include "commands/find.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "commands/commands.h"
+#include "commands/person.h"
+#include "commands/source.h"
+#include "support/harness.h"
+#include "support/paf_builder.h"
+
+namespace korvel::test {
+namespace {
+
+using commands::Source;
+
+class FindTest : public ::testing::Test {
+ protected:
+  FindTest() {
+    db.person("Harrow", "Thomas", "Edward", 'M')
+        .born(date(1921, 3, 14), {"Canterbury", "Kent", "England"})
+        .died(date(1988, 0, 0, Qualifier::kAbout), {"Ashford", "", "England"});  // 1
+    db.person("M\x81ller", "Margarethe", "Sophie", 'F').born(date(1894, 6));     // 2
+    db.person("Mueller", "Hans", "", 'M');                                         // 3
+    db.person("Miller", "John", "", 'M');                                          // 4
+    db.person("Stra\xE1" "e", "J\x81rgen", "", 'M');                               // 5
+    db.person("", "", "", 0);                                                      // 6, unused
+    db.person("van der Berg", "Jan", "", 'M').died(kNoDate, {"", "Kent"});         // 7
+    db.person("", "Thomas", "", 'M');                                              // 8
+    db.person("Harrow", "Anne", "D\x82sir\x82" "e", 'F');                          // 9
+    db.person("\x92" "rb\x94", "\x90lise", "", 'F');                               // 10
+  }
+  std::unique_ptr<Source> source() {
+    return Source::fromBytes(db.bytes(PafFile::kIndividuals), db.bytes(PafFile::kMarriages),
+                             db.bytes(PafFile::kNames));
+  }
+  std::vector<int> found(std::vector<std::string> name, bool soundex = false) {
+    auto s = source();
+    return commands::findPeople(*s, NameMatcher(name, soundex));
+  }
+  PafBuilder db;
+};
+
+TEST_F(FindTest, WhoANameFinds) {
+  using R = std::vector<int>;
+  const struct {
+    std::vector<std::string> name;
+    bool soundex;
+    R rins;
+  } cases[] = {
+      {{"harr"}, false, {1, 9}},
+      {{"HARROW", "thomas"}, false, {1}},
+      {{"thomas"}, false, {1, 8}},
+      {{"thomas harrow"}, false, {1}},
+      {{"muller"}, false, {2}},
+      {{"MÜLL"}, false, {2}},
+      {{"mueller"}, false, {3}},
+      {{"mueller"}, true, {2, 3, 4}},
+      {{"miller", "hans"}, true, {3}},
+      {{"strasse"}, false, {5}},
+      {{"straße", "jurgen"}, false, {5}},
+      {{"berg"}, false, {7}},
+      {{"désirée"}, false, {9}},
+      {{"DESIREE"}, false, {9}},
+      {{"aerbo"}, false, {10}},
+      {{"Ærbø", "élise"}, false, {10}},
+      {{"e"}, false, {1, 10}},
+      {{"zz"}, false, {}},
+      {{"harrow", "harrow"}, false, {}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& w : c.name) shown += "[" + w + "]";
+    EXPECT_EQ(found(c.name, c.soundex), c.rins) << shown << (c.soundex ? " soundex" : "");
+  }
+}
+
+TEST_F(FindTest, LinesInAlignedColumnsAndTsv) {
+  auto s = source();
+  std::ostringstream text;
+  commands::listPeople(*s, {1, 2, 7, 10}, false, text);
+  EXPECT_EQ(text.str(),
+            " 1  HARROW, Thomas Edward      b: 14 Mar 1921 Canterbury, Kent, England  d: Abt  1988 "
+            "Ashford, England\n"
+            " 2  MÜLLER, Margarethe Sophie  b: Jun 1894\n"
+            " 7  VAN DER BERG, Jan                                                    d: , Kent\n"
+            "10  ÆRBÖ, Élise\n");
+  std::ostringstream tsv;
+  commands::listPeople(*s, {1, 8}, true, tsv);
+  EXPECT_EQ(tsv.str(),
+            "rin\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
+            "1\tHARROW, Thomas Edward\t14 Mar 1921\tCanterbury, Kent, England\tAbt  1988\tAshford, "
+            "England\n"
+            "8\t________, Thomas\t\t\t\t\n");
+}
+
+TEST_F(FindTest, CommandExitStatuses) {
+  TempDir dir;
+  db.write(dir.path());
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;  // the start of standard output
+    const char* messages;
+  } cases[] = {
+      {{dir.path(), "harrow", "anne"}, 0, "9  HARROW, Anne Désirée\n", ""},
+      {{dir.path(), "--format", "tsv", "anne"}, 0, "rin\tname\t", ""},
+      {{dir.path(), "mueller", "--soundex", "--format=tsv"}, 0, "rin\tname\t", ""},
+      {{dir.path(), "zebedee"}, 1, "", "korvel: no one in "},
+      {{dir.path()}, 2, "", "korvel: find takes SOURCE and NAME\nusage: korvel find"},
+      {{dir.path(), "--format", "csv", "x"}, 2, "", "korvel: unknown format 'csv'"},
+      {{dir.path(), "--sound", "x"}, 2, "", "korvel: unknown option '--sound'"},
+      {{dir.path(), "--", "-"}, 2, "", "korvel: NAME has no letters or digits"},
+      {{dir.path() + "nothing/", "x"}, 1, "", "korvel: "},
+      {{"--help"}, 0, "usage: korvel find SOURCE NAME...", ""},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out, messages;
+    commands::CommandIo io{in, out, messages};
+    EXPECT_EQ(commands::runListedCommand(*commands::findCommand("find"), c.arguments, io),
+              c.status)
+        << c.arguments.back();
+    EXPECT_TRUE(out.str().starts_with(c.out)) << out.str();
+    EXPECT_TRUE(messages.str().starts_with(c.messages)) << messages.str();
+  }
+  EXPECT_FALSE(dir.exists("korvel.idx"));
+}
+
+TEST_F(FindTest, APersonGivenByNameIsFoundByFindsSearch) {
+  commands::installFindNameSearch();
+  auto s = source();
+  std::ostringstream messages;
+  const auto one = commands::resolvePerson(*s, "müller marg", messages, "tree");
+  EXPECT_EQ(one.outcome, commands::ResolvedPerson::Outcome::kFound);
+  EXPECT_EQ(one.rin, 2);
+  const auto several = commands::resolvePerson(*s, "harrow", messages, "tree");
+  EXPECT_EQ(several.outcome, commands::ResolvedPerson::Outcome::kAmbiguous);
+  // The list is find's own lines.
+  EXPECT_NE(messages.str().find("\n9  HARROW, Anne Désirée\n"), std::string::npos) << messages.str();
+}
+
+}  // namespace
+}  // namespace korvel::test
