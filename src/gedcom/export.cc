@@ -1,8 +1,6 @@
 #include "gedcom/export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/whole_file.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"
@@ -625,44 +624,6 @@ bool readPafFiles(const std::string& dataDir, PafFiles& files, std::vector<std::
   }
   return true;
 }
-
-namespace {
-
-// Writes `bytes` to `path` with the system's writes, so that a full disk or
-// the file-size limit is seen with its cause.  A GEDCOM file cut short has
-// no trailer and would be taken for a damaged one: when any write fails the
-// regular file made here is removed (a device such as /dev/full is left).
-bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& cause) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    cause = std::strerror(errno);
-    return false;
-  }
-  struct stat opened {};
-  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  int error = 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) return true;
-  cause = std::strerror(error);
-  struct stat named {};
-  if (regular && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-      named.st_ino == opened.st_ino) {
-    ::unlink(path.c_str());
-  }
-  return false;
-}
-
-}  // namespace
 
 int runExport(const ExportOptions& options, std::ostream& standardOutput, std::ostream& messages) {
   PafFiles files;
