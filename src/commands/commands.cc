@@ -97,7 +97,9 @@ int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& ar
              << kSourceAndPersonHelp << "\n"
              << kCommandExitHelp << "See korvel(1).\n";
       io.out.flush();
-      return io.out ? kExitDone : kExitFailed;
+      if (io.out) return kExitDone;
+      io.messages << "korvel: cannot write the standard output\n";
+      return kExitFailed;
     }
   }
   return spec.run(arguments, io);

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/person.h"
 #include "console/cp437.h"
+#include "console/whole_file.h"
 #include "drawing/drawing_library.h"
 #include "drawing/fan_layout.h"
 #include "drawing/pango_measure.h"
@@ -208,13 +209,9 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
       io.out.flush();
       if (!io.out) return fail(io, "cannot write standard output", kExitFailed);
     } else {
-      std::ofstream file(*output, std::ios::binary | std::ios::trunc);
-      if (!file) return fail(io, "cannot create " + *output + ": " + std::strerror(errno), kExitFailed);
-      file.write(picture.data(), static_cast<std::streamsize>(picture.size()));
-      file.close();
-      if (!file) {
-        std::remove(output->c_str());
-        return fail(io, "cannot write " + *output, kExitFailed);
+      std::string cause;
+      if (!writeWholeFile(*output, picture, cause)) {
+        return fail(io, "cannot write " + *output + ": " + cause, kExitFailed);
       }
     }
   }

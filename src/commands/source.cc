@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "console/screen.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
+#include "gedcom/lines.h"
 #include "paf/names.h"
 
 namespace korvel::commands {
@@ -125,10 +127,12 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
                       kNamePieceRecordLength,
                   '\0');
 
-  // The highest RIN: the header's, within the records there are.
-  double last = highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data()));
+  // The highest RIN: the header's, within the records there are; a damaged
+  // header (no number, 0 or less) gives the last record of the file, as the
+  // dialogue's base RIN question takes it.
+  double last = std::floor(highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data())));
   const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
-  if (!(last < existing)) last = existing;
+  if (!(last >= 1) || !(last < existing)) last = existing;
   if (!(last > 0)) last = 0;
   if (last > 65535) last = 65535;
   s.lastRin_ = static_cast<int>(last);
@@ -154,12 +158,12 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
-    bytes = readWholeStream(standardInput);
+    gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) throw SourceError("cannot read standard input");
   } else {
     std::ifstream in(argument, std::ios::binary);
     if (!in) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
-    bytes = readWholeStream(in);
+    gedcom::readGedcomInput(in, bytes);
     if (in.bad()) throw SourceError("cannot read " + argument);
   }
   try {

@@ -13,8 +13,10 @@ Run as: python3 test_pedigree_command.py KORVEL KORVEL_MKDB"""
 
 import math
 import os
+import resource
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -303,13 +305,28 @@ def test_command_line_errors(korvel, work):
         (["pedigree", SAMPLE, "zebedee nobody", "--output", out], 1, "no one"),
         (["pedigree", os.path.join(work, "nowhere"), "1", "--output", out], 1, ""),
         (["pedigree", SAMPLE, "1", "--output", os.path.join(work, "no", "dir", "x.pdf")], 1,
-         "cannot create"),
+         "cannot write"),
     ]
     for arguments, wanted, words in cases:
         status, output, err = run(korvel, *arguments)
         check(status == wanted, "{}: status {}, not {} ({})".format(arguments, status, wanted, err))
         check(words in err and err.startswith("korvel: "), "{}: message {!r}".format(arguments, err))
         check(not os.path.exists(out), "{} left a file".format(arguments))
+    # A file that cannot be written whole: the cause, and nothing cut short
+    # left behind; a link to a device named as FILE stays, as does the device.
+    r = subprocess.run([korvel, "pedigree", SAMPLE, "1", "--output", out], capture_output=True,
+                       timeout=60, stdin=subprocess.DEVNULL,
+                       preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+    check(r.returncode == 1 and b"File too large" in r.stderr and not os.path.exists(out),
+          "beyond the size limit: {} {!r}, file left: {}".format(r.returncode, r.stderr,
+                                                               os.path.exists(out)))
+    if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
+        link = os.path.join(work, "full.svg")
+        os.symlink("/dev/full", link)
+        status, output, err = run(korvel, "pedigree", SAMPLE, "1", "--output", link)
+        check(status == 1 and "No space left on device" in err, "full: {} {}".format(status, err))
+        check(os.path.islink(link) and stat.S_ISCHR(os.stat("/dev/full").st_mode),
+              "a failed --output removed a link to a device")
     status, output, err = run(korvel, "pedigree", "--help")
     check(status == 0 and b"--fan" in output and b"--empty-boxes" in output, "pedigree --help")
     # A printer device cannot print a picture.
