@@ -57,6 +57,14 @@ std::string readWholeStream(std::istream& in) {
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
   const std::string path = Files::resolve(dir + name);
+  // Only a regular file is a database file: a FIFO would wait for a writer
+  // and a device such as /dev/zero never ends (as the export refuses them).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return {};

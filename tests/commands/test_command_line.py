@@ -122,6 +122,15 @@ def main():
             expect(korvel, ["ahnentafel", "/dev/zero", "1"], 1, out=b"",
                    err_has=["/dev/zero: line 1: "])
 
+        # A database file that is not a regular file (a FIFO without a
+        # writer, a link to /dev/zero, a directory) is refused at once.
+        for what, make in (("fifo", os.mkfifo), ("zero", lambda p: os.symlink("/dev/zero", p)),
+                           ("dir", os.mkdir)):
+            odd = os.path.join(work, "odd-" + what)
+            os.mkdir(odd)
+            make(os.path.join(odd, "INDIV2.DAT"))
+            expect(korvel, ["ahnentafel", odd, "1"], 1, out=b"", err_has=["not a regular file"])
+
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
         named = os.path.join(work, "line.txt")
