@@ -262,6 +262,13 @@ IDLE_MENU=$(idle_ticks "$(printf '%s\nE' "$WORK/deep/")")
 TICK=$(getconf CLK_TCK)
 echo "CPU ticks (1/$TICK s) at 1 s and 5 s: path prompt $IDLE_PATH, chart menu $IDLE_MENU"
 
+# --- waits for a CUPS server that misbehaves (servers of the benchmark's own) ------
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pyte, pexpect' 2>/dev/null; then
+  echo "== bench/cups_waits.py"
+  /usr/bin/python3 bench/cups_waits.py "$BUILD/korvel" "$BUILD/korvel_mkdb" \
+    >"$WORK/cups_waits.md" || rm -f "$WORK/cups_waits.md"
+fi
+
 # --- RESULTS.md ----------------------------------------------------------------
 COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
@@ -484,6 +491,10 @@ for label, key in (("the path prompt (a line being read)", "IDLE_PATH"),
     w(f"- At {label}: CPU time {a} ticks after 1 s, {b} ticks after 5 s "
       f"(1 tick = 1/{tick} s): {'no CPU used while waiting' if b == a else f'{(b - a) / tick:.2f} s of CPU in 4 s of waiting'}.")
 w("")
+if os.path.exists(f"{work}/cups_waits.md"):
+    with open(f"{work}/cups_waits.md") as f:
+        out.extend(f.read().rstrip("\n").split("\n"))
+    w("")
 with open(os.environ["RESULTS"], "w") as f:
     f.write("\n".join(out))
 print(f"wrote {os.environ['RESULTS']}")
