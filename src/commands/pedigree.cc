@@ -219,6 +219,7 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
   if (print) {
     const drawing::PrintResult result =
         drawing::printPdf(picture, drawing.title, std::getenv("KORVEL_PRINTER"), KORVEL_PRINTER);
+    if (result.interruptedStatus != 0) return result.interruptedStatus;
     if (!result.printed) return fail(io, result.message, kExitFailed);
     io.messages << "korvel: " << result.message << "\n";
   }

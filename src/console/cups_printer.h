@@ -25,17 +25,15 @@
 // server asks for a password".  A terminating signal ends every such wait
 // at once.
 //
-// Each open job has a watcher: a small process of its own that cancels the
-// job when the program ends without finishing or cancelling it itself (a
-// second signal, a kill, a crash) or hands the cancel over to it (a signal,
-// a server that stopped answering), so that nothing half-printed stays
-// queued, and the program need not wait for the server on its way out.
+// Each open job has a watcher that cancels it when the program leaves it
+// behind (console/cups_job.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "console/cups_job.h"
 #include "console/fault.h"
 #include "console/printer.h"
 
@@ -72,10 +70,6 @@ class CupsPrinter : public Printer {
   // (cancelled by someone); it is let go, and the next write after Retry
   // starts a new one.
   bool jobStillOpen();
-  // The open job failed in a call on another connection (for `cause`;
-  // `noAnswer`: that call timed out): it is cancelled and the fault
-  // reported; false.
-  bool jobFailed(std::string_view cause, bool noAnswer);
   // Cancels the open job and lets it go: here, with a time limit, when the
   // server answers and no signal is waiting; else left to the job's
   // watcher.
@@ -105,12 +99,6 @@ struct PrinterSetting {
   std::string name;
 };
 PrinterSetting readPrinterSetting(const char* value);
-
-// True when a CUPS server answers within a second and names a default
-// destination (its own or the user's choice made with lpoptions -d).  A
-// server that takes longer, or a terminating signal meanwhile, counts as
-// none.
-bool cupsHasDefaultDestination();
 
 // The printer of the run: as `setting` (KORVEL_PRINTER) says; without it,
 // CUPS's default destination when there is one, else the device
