@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,30 @@ int keepWaiting(http_t* http, void* data) {
   return 1;
 }
 
+// The sockets of the open connections, for endCupsWaits(); -1 marks a free
+// place.  A job's connection and one question on the side are the most
+// that are open at a time.
+volatile std::sig_atomic_t gOpenSockets[4] = {-1, -1, -1, -1};
+
+void noteSocket(http_t* http) {
+  const int fd = cups().httpGetFd(http);
+  for (auto& slot : gOpenSockets) {
+    if (slot == -1) {
+      slot = fd;
+      return;
+    }
+  }
+}
+
+// Lets go of a connection made by connectToServer.
+void closeServerConnection(http_t* http) {
+  const int fd = cups().httpGetFd(http);
+  for (auto& slot : gOpenSockets) {
+    if (slot == fd) slot = -1;
+  }
+  cups().httpClose(http);
+}
+
 // libcups's connect gives up when the int it is given is set: the
 // terminal's pending signal is one (an int on this system), so a signal
 // ends that wait too.
@@ -96,6 +121,7 @@ http_t* connectToServer(CupsWaiting& waiting) {
     return nullptr;
   }
   cups().httpSetTimeout(http, kWaitSliceSeconds, keepWaiting, &waiting);
+  noteSocket(http);
   return http;
 }
 
@@ -153,7 +179,7 @@ void detachChild(int keep) {
   if (http_t* http = connectToServer(waiting)) {
     waiting.start();
     cups().cupsCancelDestJob(http, const_cast<cups_dest_t*>(dest), id);
-    cups().httpClose(http);
+    closeServerConnection(http);
   }
   _exit(0);
 }
@@ -161,6 +187,13 @@ void detachChild(int keep) {
 }  // namespace
 
 bool cupsAvailable() { return cupsLibrary() != nullptr; }
+
+void endCupsWaits() {
+  for (const auto& slot : gOpenSockets) {
+    const int fd = slot;
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  }
+}
 
 CupsWaiting::CupsWaiting(double seconds) : limit(seconds), startedAt(Clock::now()) {}
 
@@ -253,7 +286,7 @@ CupsJob::~CupsJob() {
 }
 
 void CupsJob::closeConnection() {
-  if (http_ != nullptr) cups().httpClose(http_);
+  if (http_ != nullptr) closeServerConnection(http_);
   http_ = nullptr;
 }
 
@@ -408,7 +441,7 @@ CupsJob::State CupsJob::askState() {
                       "job-state");
   waiting.start();
   ipp_t* response = cups().cupsDoRequest(http, request, "/");
-  cups().httpClose(http);
+  closeServerConnection(http);
   if (response == nullptr) return unanswered();
   ipp_attribute_t* state = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
   const bool ended = state != nullptr && cups().ippGetInteger(state, 0) >= kJobEnded;
@@ -432,7 +465,7 @@ bool askForDefaultDestination() {
   cups_dest_t* dest = cups().cupsGetNamedDest(http, nullptr, nullptr);
   const bool found = dest != nullptr;
   if (found) cups().cupsFreeDests(1, dest);
-  cups().httpClose(http);
+  closeServerConnection(http);
   return found;
 }
 

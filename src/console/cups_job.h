@@ -154,6 +154,12 @@ class CupsJob {
   CupsJobWatcher watcher_;
 };
 
+// Ends every wait of this process for the server at once: the sockets of
+// its open connections are shut down.  For a signal handler (it only calls
+// shutdown), after it has set gPendingSignal: libcups waits for some
+// answers (a request's go-ahead) in a way that a signal alone does not end.
+void endCupsWaits();
+
 // Children let go of that may still be running (a watcher cancelling a
 // job): reaped here, without waiting.  Called before a new job opens.
 void reapCupsChildren();

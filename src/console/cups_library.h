@@ -22,6 +22,7 @@ struct CupsLibrary {
   decltype(&::httpSetTimeout) httpSetTimeout;
   decltype(&::httpFlushWrite) httpFlushWrite;
   decltype(&::httpClose) httpClose;
+  decltype(&::httpGetFd) httpGetFd;
   decltype(&::cupsServer) cupsServer;
   decltype(&::ippPort) ippPort;
   decltype(&::cupsEncryption) cupsEncryption;

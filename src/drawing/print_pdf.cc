@@ -30,6 +30,7 @@ void onSignal(int signal) {
   // the job's watcher cancels the job.
   if (gPendingSignal != 0) _exit(128 + signal);
   gPendingSignal = signal;
+  endCupsWaits();
 }
 
 // For the time of the printing, the terminating signals only set
