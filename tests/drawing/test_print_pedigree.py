@@ -109,7 +109,10 @@ def test_refused_printers(korvel, mkdb):
 
 def timed_pedigree(korvel, server, printer):
     started = time.monotonic()
-    status, err = pedigree(korvel, server, printer, "--print")
+    try:
+        status, err = pedigree(korvel, server, printer, "--print")
+    except subprocess.TimeoutExpired:
+        status, err = None, "(still waiting after 120 s)"
     return status, err, time.monotonic() - started
 
 
