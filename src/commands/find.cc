@@ -11,6 +11,7 @@
 #include "commands/person.h"
 #include "commands/source.h"
 #include "console/cp437.h"
+#include "console/unicode_text.h"
 
 namespace korvel::commands {
 
@@ -54,7 +55,14 @@ class PieceKeys {
     int& slot = slot_[link];
     if (slot < 0) {
       slot = static_cast<int>(keys_.size());
-      keys_.push_back(pieceKeyOf(link == 0 ? std::string() : source_.pieceText(link)));
+      // A GEDCOM source's pieces are matched as the file wrote them.
+      if (link == 0) {
+        keys_.push_back(PieceKey{});
+      } else if (source_.hasOriginalTexts()) {
+        keys_.push_back(pieceKeyOfUtf8(source_.originalPieceText(link)));
+      } else {
+        keys_.push_back(pieceKeyOf(source_.pieceText(link)));
+      }
     }
     return keys_[static_cast<size_t>(slot)];
   }
@@ -153,13 +161,21 @@ size_t appendText(Table& table, std::string_view cp437) {
   return cp437.size();
 }
 
+// Appends a UTF-8 text (a GEDCOM source's, which holds no controls); its
+// width in columns.
+size_t appendUtf8Text(Table& table, std::string_view utf8) {
+  table.text() += utf8;
+  return terminalColumns(utf8);
+}
+
 // "b: 14 Mar 1921 Canterbury, Kent, England", as the Ahnentafel chart
 // shows a birth; nothing when there is neither date nor place.
+template <typename Append>
 size_t appendEvent(Table& table, std::string_view label, std::string_view dateText,
-                   std::string_view placeText) {
+                   std::string_view placeText, Append append) {
   if (dateText.empty() && placeText.empty()) return 0;
-  size_t width = appendText(table, label) + appendText(table, dateText);
-  if (!placeText.empty()) width += appendText(table, " ") + appendText(table, placeText);
+  size_t width = append(table, label) + append(table, dateText);
+  if (!placeText.empty()) width += append(table, " ") + append(table, placeText);
   return width;
 }
 
@@ -193,22 +209,35 @@ class FieldsReader {
   PersonFields fields_;
 };
 
-void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
-  const PersonFields& f = reader.read(rin);
+// One line's fields: `append` puts a text of `f` in the table (code page
+// 437 or UTF-8, as `f` holds them).
+template <typename Append>
+void addFields(Table& table, Source& source, const PersonFields& f, int rin, bool tsv,
+               Append append) {
   const std::string number = std::to_string(rin);
   table.endField(appendText(table, number));
   table.endField(appendText(table, source.gedcomId(rin)));
-  table.endField(appendText(table, f.surnameText) + appendText(table, f.givenText1) +
-                 appendText(table, f.givenText2));
+  table.endField(append(table, f.surnameText) + append(table, f.givenText1) +
+                 append(table, f.givenText2));
   if (tsv) {
-    table.endField(appendText(table, withoutLeadingBlank(f.birthDateText)));
-    table.endField(appendText(table, f.birthPlaceText));
-    table.endField(appendText(table, withoutLeadingBlank(f.deathDateText)));
-    table.endField(appendText(table, f.deathPlaceText));
+    table.endField(append(table, withoutLeadingBlank(f.birthDateText)));
+    table.endField(append(table, f.birthPlaceText));
+    table.endField(append(table, withoutLeadingBlank(f.deathDateText)));
+    table.endField(append(table, f.deathPlaceText));
   } else {
-    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText));
-    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText));
+    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText, append));
+    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText, append));
   }
+}
+
+void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
+  if (source.hasOriginalTexts()) {
+    // A GEDCOM source's names and places as the file wrote them (the
+    // import has made their controls blanks).
+    addFields(table, source, source.displayFields(rin), rin, tsv, appendUtf8Text);
+    return;
+  }
+  addFields(table, source, reader.read(rin), rin, tsv, appendText);
 }
 
 }  // namespace
