@@ -52,22 +52,27 @@ class PieceKeys {
  public:
   explicit PieceKeys(Source& source) : source_(source), slot_(size_t{1} << 16, -1) {}
   const PieceKey& of(uint16_t link) {
-    int& slot = slot_[link];
-    if (slot < 0) {
-      slot = static_cast<int>(keys_.size());
-      // A GEDCOM source's pieces are matched as the file wrote them.
-      if (link == 0) {
-        keys_.push_back(PieceKey{});
-      } else if (source_.hasOriginalTexts()) {
-        keys_.push_back(pieceKeyOfUtf8(source_.originalPieceText(link)));
-      } else {
-        keys_.push_back(pieceKeyOf(source_.pieceText(link)));
-      }
-    }
-    return keys_[static_cast<size_t>(slot)];
+    const int slot = slot_[link];
+    if (slot >= 0) return keys_[static_cast<size_t>(slot)];
+    return add(link);
   }
 
  private:
+  // The key of a link met for the first time (apart from the lookup above,
+  // which runs three times a person).
+  [[gnu::noinline]] const PieceKey& add(uint16_t link) {
+    slot_[link] = static_cast<int>(keys_.size());
+    // A GEDCOM source's pieces are matched as the file wrote them.
+    if (link == 0) {
+      keys_.emplace_back();
+    } else if (source_.hasOriginalTexts()) {
+      keys_.push_back(pieceKeyOfUtf8(source_.originalPieceText(link)));
+    } else {
+      keys_.push_back(pieceKeyOf(source_.pieceText(link)));
+    }
+    return keys_.back();
+  }
+
   Source& source_;
   std::vector<int> slot_;  // [link]: the key's place in keys_, or -1
   std::deque<PieceKey> keys_;
