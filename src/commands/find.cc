@@ -221,7 +221,8 @@ void addFields(Table& table, Source& source, const PersonFields& f, int rin, boo
                Append append) {
   const std::string number = std::to_string(rin);
   table.endField(appendText(table, number));
-  table.endField(appendText(table, source.gedcomId(rin)));
+  // A GEDCOM id is the file's text, UTF-8 as the file was decoded.
+  table.endField(appendUtf8Text(table, withoutControls(source.gedcomId(rin))));
   table.endField(append(table, f.surnameText) + append(table, f.givenText1) +
                  append(table, f.givenText2));
   if (tsv) {

@@ -157,6 +157,7 @@ class GedcomFindTest : public ::testing::Test {
         "0 @I5@ INDI\n1 NAME 秀英 /王/\n1 BIRT\n2 PLAC 北京\n"
         "0 @I6@ INDI\n1 NAME Фёдор /Ёлкин/\n"
         "0 @I7@ INDI\n1 NAME Văn /Nguyễn/\n"
+        "0 @Ĳ8@ INDI\n1 NAME Jan /Łoś/\n"
         "0 TRLR\n");
     source = Source::open("-", in);
   }
@@ -208,6 +209,12 @@ TEST_F(GedcomFindTest, LinesShowTheFilesOwnLettersInAlignedColumns) {
             "rin\tgedcom_id\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
             "2\t@I2@\tИВАНОВА, Ольга\t\t\t\tМосква\n"
             "5\t@I5@\t王, 秀英\t\t北京\t\t\n");
+  // An id as the file wrote it.
+  std::ostringstream ids;
+  commands::listPeople(*source, {7, 8}, false, ids);
+  EXPECT_EQ(ids.str(),
+            "7  @I7@  NGUYỄN, Văn\n"
+            "8  @Ĳ8@  ŁOŚ, Jan\n");
 }
 
 }  // namespace
