@@ -33,6 +33,11 @@ bool openChartOutput(ChartOutput& output, const ChartOptions& options, CommandIo
   return false;
 }
 
+int refuseSourceAsOutput(const std::string& file, CommandIo& io) {
+  return fail(io, file + " is a file that the chart is read from; it is left as it was",
+              kExitFailed);
+}
+
 int finishChart(ChartOutput& output, const ChartOptions& options, CommandIo& io) {
   if (output.finish()) return kExitDone;
   const std::string where = options.outputFile && *options.outputFile != "-"

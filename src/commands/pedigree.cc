@@ -210,6 +210,7 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
       if (!io.out) return fail(io, "cannot write standard output", kExitFailed);
     } else {
       std::string cause;
+      if (source->readFrom(*output)) return refuseSourceAsOutput(*output, io);
       if (!writeWholeFile(*output, picture, cause)) {
         return fail(io, "cannot write " + *output + ": " + cause, kExitFailed);
       }

@@ -12,6 +12,7 @@
 #include "console/cp437.h"
 #include "console/unicode_text.h"
 #include "console/files.h"
+#include "console/whole_file.h"
 #include "console/keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
@@ -60,6 +61,14 @@ std::string readWholeStream(std::istream& in) {
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
   const std::string path = Files::resolve(dir + name);
+  // Only a regular file is a database file: a FIFO would wait for a writer
+  // and a device such as /dev/zero never ends (as the export refuses them).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (errno == ENOENT) return {};
@@ -142,6 +151,13 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   return source;
 }
 
+bool Source::readFrom(const std::string& path) const {
+  for (const std::string& file : readFiles_) {
+    if (sameFile(file, path)) return true;
+  }
+  return false;
+}
+
 std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& standardInput) {
   if (argument.empty()) throw SourceError("an empty SOURCE");
   struct stat st {};
@@ -154,8 +170,13 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     if (individuals.empty()) {
       throw SourceError("no PAF 2 database in " + argument + " (INDIV2.DAT is missing or empty)");
     }
-    return fromBytes(std::move(individuals), readDatabaseFile(dir, kMarriagesFileName),
-                     readDatabaseFile(dir, kNamesFileName), Kind::kPafDirectory);
+    std::unique_ptr<Source> source =
+        fromBytes(std::move(individuals), readDatabaseFile(dir, kMarriagesFileName),
+                  readDatabaseFile(dir, kNamesFileName), Kind::kPafDirectory);
+    for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+      source->readFiles_.push_back(Files::resolve(dir + name));
+    }
+    return source;
   }
 
   std::string bytes;
@@ -176,6 +197,7 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
                   Kind::kGedcom);
     source->setGedcomIds(std::move(db.individualIds));
     source->originals_ = std::move(db.pieceOriginals);
+    if (argument != "-") source->readFiles_.push_back(argument);
     return source;
   } catch (const gedcom::GedcomError& e) {
     throw SourceError(shown + ": " + e.what());

@@ -53,6 +53,8 @@ const CupsLibrary* load() {
       find(handle, "cupsDoRequest", lib.cupsDoRequest) &&
       find(handle, "ippNewRequest", lib.ippNewRequest) &&
       find(handle, "ippAddString", lib.ippAddString) &&
+      find(handle, "ippAddInteger", lib.ippAddInteger) &&
+      find(handle, "ippGetInteger", lib.ippGetInteger) &&
       find(handle, "ippFindAttribute", lib.ippFindAttribute) &&
       find(handle, "ippGetCount", lib.ippGetCount) &&
       find(handle, "ippGetString", lib.ippGetString) && find(handle, "ippDelete", lib.ippDelete);

@@ -41,6 +41,8 @@ struct CupsLibrary {
   decltype(&::cupsDoRequest) cupsDoRequest;
   decltype(&::ippNewRequest) ippNewRequest;
   decltype(&::ippAddString) ippAddString;
+  decltype(&::ippAddInteger) ippAddInteger;
+  decltype(&::ippGetInteger) ippGetInteger;
   decltype(&::ippFindAttribute) ippFindAttribute;
   decltype(&::ippGetCount) ippGetCount;
   decltype(&::ippGetString) ippGetString;

@@ -34,6 +34,11 @@ constexpr double kProbeLimitSeconds = 0.8;
 constexpr double kWaitSliceSeconds = 0.1;
 // Bytes kept for a job before they are handed to the server.
 constexpr size_t kFlushBytes = 16384;
+// A job that has had no bytes for this long is asked after before more go
+// to it: the server may have ended it meanwhile.
+constexpr double kPauseSeconds = 1.0;
+// The job-state from which on a job is over (canceled, aborted, completed).
+constexpr int kJobEnded = IPP_JSTATE_CANCELED;
 
 constexpr std::string_view kNoAnswerCause = "the CUPS server does not answer";
 constexpr std::string_view kPasswordCause = "the CUPS server asks for a password";
@@ -90,9 +95,7 @@ struct Waiting {
     timedOut = false;
     clearPasswordRequest();
   }
-  double elapsed() const {
-    return std::chrono::duration<double>(Clock::now() - startedAt).count();
-  }
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - startedAt).count(); }
   double limit;
   Clock::time_point startedAt = Clock::now();
   // The call gave up because the server took too long.
@@ -273,8 +276,7 @@ class Watcher {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    const auto deadline =
-        Clock::now() + std::chrono::duration<double>(2 * kCallLimitSeconds + 1.0);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(2 * kCallLimitSeconds + 1.0);
     while (wait && gPendingSignal == 0 && Clock::now() < deadline) {
       int status = 0;
       const pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -318,6 +320,8 @@ struct CupsPrinter::Job {
   // A text job's line end after a form feed, held back until more text
   // follows: after the last form feed it would feed a blank sheet.
   bool heldLineEnd = false;
+  // When the report last gave the job bytes.
+  Clock::time_point lastBytes = Clock::now();
   Watcher watcher;
 };
 
@@ -356,7 +360,8 @@ void CupsPrinter::beginReport(std::string_view title) {
 void CupsPrinter::write(std::string_view bytes) {
   checkInterrupt();
   textSent_ = true;
-  if (!haveJob()) return;
+  if (!jobStillOpen() || !haveJob()) return;
+  job_->lastBytes = Clock::now();
   if (job_->raw) {
     send(bytes);
     return;
@@ -382,10 +387,12 @@ void CupsPrinter::control(std::string_view bytes) {
   // every job of the report begins with.
   const bool setup = !textSent_;
   if (setup) setup_.append(bytes);
+  if (!jobStillOpen()) return;
   const bool opening = !job_;
   // The job opens here too: a report's first bytes may be commands, and a
   // stopped queue is to be reported where the device would be.
   if (!haveJob()) return;
+  job_->lastBytes = Clock::now();
   if (job_->raw && !(opening && setup)) send(bytes);
 }
 
@@ -448,8 +455,8 @@ bool CupsPrinter::haveJob() {
     }
   }
   job->waiting.start();
-  const ipp_status_t created = cups().cupsCreateDestJob(
-      job->http, job->dest, job->info, &job->id, title_.c_str(), numOptions, options);
+  const ipp_status_t created = cups().cupsCreateDestJob(job->http, job->dest, job->info, &job->id,
+                                                        title_.c_str(), numOptions, options);
   cups().cupsFreeOptions(numOptions, options);
   if (!succeeded(created) || job->id <= 0 || cutShort(job->waiting)) {
     // A job the server made after all is not left behind.
@@ -475,6 +482,50 @@ bool CupsPrinter::haveJob() {
   return true;
 }
 
+bool CupsPrinter::jobStillOpen() {
+  if (!job_) return true;
+  Job& job = *job_;
+  if (std::chrono::duration<double>(Clock::now() - job.lastBytes).count() < kPauseSeconds) {
+    return true;
+  }
+  job.lastBytes = Clock::now();
+  const char* uri =
+      cups().cupsGetOption("printer-uri-supported", job.dest->num_options, job.dest->options);
+  if (uri == nullptr) return true;
+  // Asked on a connection of its own: the job's is in the middle of the
+  // document.  A server that does not answer, or asks for a password, is
+  // the fault of the job.
+  Waiting waiting;
+  http_t* http = connectToServer(waiting);
+  if (http == nullptr) return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
+  ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "job-state");
+  waiting.start();
+  ipp_t* response = cups().cupsDoRequest(http, request, "/");
+  cups().httpClose(http);
+  if (response == nullptr)
+    return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
+  ipp_attribute_t* state = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  const bool ended = state != nullptr && cups().ippGetInteger(state, 0) >= kJobEnded;
+  cups().ippDelete(response);
+  if (!ended) return true;
+  job.closeConnection();
+  job.watcher.dismiss();
+  job_.reset();
+  reportFault({});
+  return false;
+}
+
+bool CupsPrinter::jobFailed(std::string_view cause, bool noAnswer) {
+  job_->waiting.timedOut = noAnswer;
+  cancelJob();
+  reportFault(cause);
+  return false;
+}
+
 bool CupsPrinter::send(std::string_view bytes) {
   job_->pending.append(bytes);
   if (job_->pending.size() < kFlushBytes) return true;
@@ -485,7 +536,8 @@ bool CupsPrinter::flush() {
   Job& job = *job_;
   if (job.pending.empty()) return true;
   job.waiting.start();
-  http_status_t status = cups().cupsWriteRequestData(job.http, job.pending.data(), job.pending.size());
+  http_status_t status =
+      cups().cupsWriteRequestData(job.http, job.pending.data(), job.pending.size());
   // A write smaller than libcups's buffer only fills the buffer, and a
   // failure to pass the buffer on later goes unreported: it is passed on
   // here and its result checked.
@@ -528,10 +580,9 @@ namespace {
 bool serverAnswersFor(CupsPrinter::Job& job, const std::string& name) {
   const std::string uri = "ipp://localhost/printers/" + name;
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                      uri.c_str());
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      nullptr, "printer-name");
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-name");
   job.waiting.start();
   ipp_t* response = cups().cupsDoRequest(job.http, request, "/");
   if (response == nullptr) return false;
@@ -550,8 +601,8 @@ bool takesDeviceBytes(CupsPrinter::Job& job) {
   // A class: raw when each of its printers is.
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      nullptr, "member-names");
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "member-names");
   job.waiting.start();
   ipp_t* response = cups().cupsDoRequest(job.http, request, "/");
   if (response == nullptr) return false;
@@ -561,7 +612,8 @@ bool takesDeviceBytes(CupsPrinter::Job& job) {
   for (int i = 0; raw && i < count; ++i) {
     const char* name = cups().ippGetString(members, i, nullptr);
     job.waiting.start();
-    cups_dest_t* member = name == nullptr ? nullptr : cups().cupsGetNamedDest(job.http, name, nullptr);
+    cups_dest_t* member =
+        name == nullptr ? nullptr : cups().cupsGetNamedDest(job.http, name, nullptr);
     raw = member != nullptr && optionIs(member, "printer-make-and-model", kRawQueueModel);
     if (member != nullptr) cups().cupsFreeDests(1, member);
   }
@@ -616,6 +668,10 @@ bool cupsHasDefaultDestination() {
     return false;
   }
   if (child == 0) {
+    // The terminal's signal handling is the program's, not this child's:
+    // a signal simply ends it.
+    for (const int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+    signal(SIGTSTP, SIG_IGN);
     ::close(fds[0]);
     const char answer = askForDefaultDestination() ? 'y' : 'n';
     ssize_t n;

@@ -67,6 +67,15 @@ class CupsPrinter : public Printer {
   // the job failed (it is cancelled and the fault reported).
   bool send(std::string_view bytes);
   bool flush();
+  // After a pause (the program stopped, a wait at a prompt): false, with
+  // the fault reported, when the server has ended the open job meanwhile
+  // (cancelled by someone); it is let go, and the next write after Retry
+  // starts a new one.
+  bool jobStillOpen();
+  // The open job failed in a call on another connection (for `cause`;
+  // `noAnswer`: that call timed out): it is cancelled and the fault
+  // reported; false.
+  bool jobFailed(std::string_view cause, bool noAnswer);
   // Cancels the open job and lets it go: here, with a time limit, when the
   // server answers and no signal is waiting; else left to the job's
   // watcher.

@@ -652,6 +652,17 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
     }
     return 0;
   }
+  // FILE must not be a file of the database just read (a slip of the
+  // keyboard such as "korvel export sample sample/INDIV2.DAT").
+  std::string dir = options.dataDir.empty() ? "./" : options.dataDir;
+  if (dir.back() != '/') dir += '/';
+  for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+    if (sameFile(Files::resolve(dir + name), options.gedcomFile)) {
+      messages << "korvel: " << options.gedcomFile
+               << " is a file of the database exported; it is left as it was\n";
+      return 1;
+    }
+  }
   std::string cause;
   if (!writeWholeFile(options.gedcomFile, result.gedcom, cause)) {
     messages << "korvel: cannot write " << options.gedcomFile << ": " << cause

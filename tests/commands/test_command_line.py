@@ -122,6 +122,35 @@ def main():
             expect(korvel, ["ahnentafel", "/dev/zero", "1"], 1, out=b"",
                    err_has=["/dev/zero: line 1: "])
 
+        # A database file that is not a regular file (a FIFO without a
+        # writer, a link to /dev/zero, a directory) is refused at once.
+        for what, make in (("fifo", os.mkfifo), ("zero", lambda p: os.symlink("/dev/zero", p)),
+                           ("dir", os.mkdir)):
+            odd = os.path.join(work, "odd-" + what)
+            os.mkdir(odd)
+            make(os.path.join(odd, "INDIV2.DAT"))
+            expect(korvel, ["ahnentafel", odd, "1"], 1, out=b"", err_has=["not a regular file"])
+
+        # --output FILE that is a file of the SOURCE (the GEDCOM file, a
+        # database file, under another spelling or a link): refused, and the
+        # file is left as it was.
+        copy = os.path.join(work, "copy")
+        shutil.copytree(SAMPLE, copy)
+        ged = os.path.join(work, "tree.ged")
+        subprocess.run([korvel, "export", SAMPLE, ged], check=True)
+        link = os.path.join(work, "names-link")
+        os.symlink(os.path.join(copy, "NAME2.DAT"), link)
+        for arguments, target in ((["ahnentafel", ged, "@I1@"], ged),
+                                  (["descent", copy, "18", "1"], os.path.join(copy, "INDIV2.DAT")),
+                                  (["ahnentafel", copy, "1"], link)):
+            with open(target, "rb") as f:
+                before = f.read()
+            expect(korvel, arguments + ["--output", target], 1, out=b"",
+                   err_has=[target + " is a file that the chart is read from"])
+            with open(target, "rb") as f:
+                if f.read() != before:
+                    fail("{} --output {}: the source was overwritten".format(arguments, target))
+
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
         named = os.path.join(work, "line.txt")

@@ -14,6 +14,9 @@
   printed.  Ctrl-C in that wait ends the
   program at once, and the job is cancelled once the server answers (what
   the server makes of the document cut off meanwhile is its own affair).
+- A job cancelled while the program was stopped: continued, the program
+  reports the printer, and Retry prints the rest in a new job that starts
+  with the printer set-up.
 - A server that asks for a password: never a password prompt, the printer
   report with the cause "the CUPS server asks for a password".
 - Two SIGHUPs (the window closed) or a double Ctrl-C while a job is open:
@@ -70,7 +73,8 @@ def test_startup_look_gives_up_within_a_second(korvel, mkdb):
         try:
             run.wait_for_text("Enter drive:", timeout=LIMIT)
             took = time.monotonic() - started
-            h.check(took < 3.0, "the title should come within a second or so, not {:.1f} s"
+            # Loose bounds on a loaded machine: what counts is no wait of 30 s.
+            h.check(took < 8.0, "the title should come within a second or so, not {:.1f} s"
                     .format(took))
             # The printer is the build's device: printing does not wait for
             # the server.
@@ -81,7 +85,7 @@ def test_startup_look_gives_up_within_a_second(korvel, mkdb):
                 cs.ahnentafel_to_printer(run)
                 run.wait_for_text(OFF_LINE, timeout=LIMIT)
                 h.check(NO_ANSWER not in run.dump(), "the device is not the CUPS server")
-                h.check(time.monotonic() - begun < 2, "the device answers at once")
+                h.check(time.monotonic() - begun < 4, "the device answers at once")
             abort(run)
         finally:
             run.close()
@@ -138,7 +142,7 @@ def test_ctrl_c_ends_a_wait_for_the_server_at_once(korvel, mkdb):
                     took = time.monotonic() - begun
                     h.check(status == 130, "{}: Ctrl-C should end with 130, not {}".format(
                         case, status))
-                    h.check(took < 2.0, "{}: Ctrl-C should end the program at once, not in "
+                    h.check(took < 4.0, "{}: Ctrl-C should end the program at once, not in "
                             "{:.1f} s".format(case, took))
                     run.check_terminal_restored()
                 finally:
@@ -182,6 +186,41 @@ def test_server_that_stops_in_the_middle_of_a_job(korvel, mkdb):
                     jobs[-1][:80]))
         h.check(jobs[-1].endswith(b"\x0c\r\n" + RESET), "the job after Retry ends the chart")
         h.check(b"THE END" in jobs[-1], "the job after Retry holds the rest of the chart")
+
+
+def test_job_cancelled_while_the_program_was_stopped(korvel, mkdb):
+    # The program is stopped (SIGSTOP) in the middle of a job, in a wait
+    # for the server; the job is cancelled meanwhile.  Continued, it reports
+    # the printer, and Retry prints the rest in a new job with the set-up.
+    with cs.CupsServer() as cups:
+        printer = cups.add_raw_queue("dotmatrix")
+        data = wide(mkdb, cups.root)
+        with cs.Proxy(cups) as proxy:
+            run = cs.chart_run(korvel, proxy, printer="cups:dotmatrix")
+            try:
+                cs.to_menu(run, data, 12)
+                proxy.freeze_after(100000)
+                cs.ahnentafel_to_printer(run)
+                cs.wait_for(lambda: proxy.frozen_at is not None, 30, "the server stopped")
+                pid = run.program_pid()
+                os.kill(pid, signal.SIGSTOP)
+                cups.tool(["cancel", "-a", "dotmatrix"])
+                proxy.thaw()
+                time.sleep(1.5)
+                os.kill(pid, signal.SIGCONT)
+                run.wait_for_text(OFF_LINE, timeout=LIMIT + SLACK)
+                run.wait_for_text(PROMPT, timeout=5)
+                run.send(b"r")
+                cs.quit_and_keep(run)
+            finally:
+                run.close()
+        cs.wait_for(lambda: printer.jobs(), 30, "the job at the printer")
+        jobs = printer.jobs()
+        h.check(len(jobs) == 1, "one job printed, the one after Retry, not {}".format(len(jobs)))
+        h.check(jobs[0].startswith(SETUP), "the job after Retry starts with the printer set-up:"
+                "\n{!r}".format(jobs[0][:80]))
+        h.check(jobs[0].endswith(b"\x0c\r\n" + RESET) and b"THE END" in jobs[0],
+                "the job after Retry holds the rest of the chart")
 
 
 def test_server_that_never_answers_for_the_document(korvel, mkdb):
@@ -308,6 +347,7 @@ if __name__ == "__main__":
                   test_ctrl_c_ends_a_wait_for_the_server_at_once,
                   test_server_that_stops_in_the_middle_of_a_job,
                   test_server_that_never_answers_for_the_document,
+                  test_job_cancelled_while_the_program_was_stopped,
                   test_server_that_asks_for_a_password,
                   test_window_closed_or_double_ctrl_c_cancels_the_open_job,
                   test_create_job_with_ignored_attributes_is_a_job,

@@ -94,6 +94,17 @@ def main():
                     not stat.S_ISCHR(os.stat("/dev/full").st_mode):
                 fail("export to /dev/full: status {}, {!r}".format(status, err))
 
+        # FILE that is a file of the database exported is refused.
+        copy = os.path.join(work, "copy")
+        shutil.copytree(SAMPLE, copy)
+        target = os.path.join(copy, "INDIV2.DAT")
+        with open(target, "rb") as f:
+            before = f.read()
+        status, out, err = run(korvel, "export", copy, target)
+        with open(target, "rb") as f:
+            if status != 1 or "is a file of the database exported" not in err or f.read() != before:
+                fail("export onto INDIV2.DAT: status {}, {!r}".format(status, err))
+
         # No database: status 1, a message, and no file.
         empty = os.path.join(work, "empty")
         os.makedirs(empty)
