@@ -281,7 +281,8 @@ PersonFields Source::displayFields(double rin) {
     f.surnameText = capitalsOfUtf8(f.surnameText);
     return f;
   }
-  // The shape of fills in paf/person.cc, each piece's text from the file.
+  // The fields as the charts form them (paf/person.cc), each piece's text
+  // as the file wrote it.
   const IndividualRecord record = individual(rin);
   PersonFields f;
   appendPafDate(f.birthDateText, record.birthDate());

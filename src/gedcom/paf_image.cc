@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "run/program.h"
 #include "gedcom/gedcom_error.h"
 #include "paf/names.h"
 #include "paf/records.h"
+#include "run/program.h"
 
 namespace korvel::gedcom {
 namespace {

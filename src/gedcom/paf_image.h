@@ -72,7 +72,7 @@ class PieceOriginals {
   int size() const { return static_cast<int>(ends_.size()); }
 
  private:
-  std::string bytes_;          // the texts one after another
+  std::string bytes_;           // the texts one after another
   std::vector<uint32_t> ends_;  // [i]: where the text of link i + 2 ends
 };
 
