@@ -82,6 +82,7 @@ def main():
                       ["ahnentafel", SAMPLE, "1", "--generations"],
                       ["ahnentafel", SAMPLE, "1", "--encoding", "latin1"],
                       ["ahnentafel", SAMPLE, "1", "--bogus"],
+                      ["ahnentafel", SAMPLE, "1", "--output", ""],
                       ["descent", SAMPLE, "18"], ["descent", SAMPLE, "18", "1", "--title"]):
         _, err = expect(korvel, arguments, 2, out=b"")
         first, _, rest = err.partition("\n")
