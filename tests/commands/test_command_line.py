@@ -132,6 +132,15 @@ def main():
             make(os.path.join(odd, "INDIV2.DAT"))
             expect(korvel, ["ahnentafel", odd, "1"], 1, out=b"", err_has=["not a regular file"])
 
+        # A database file that cannot be read (the process's own memory at
+        # offset 0: an I/O error): the cause in the message.
+        if os.path.exists("/proc/self/mem"):
+            broken = os.path.join(work, "broken")
+            os.mkdir(broken)
+            os.symlink("/proc/self/mem", os.path.join(broken, "INDIV2.DAT"))
+            expect(korvel, ["ahnentafel", broken, "1"], 1, out=b"",
+                   err_has=["cannot read ", "Input/output error"])
+
         # --output FILE that is a file of the SOURCE (the GEDCOM file, a
         # database file, under another spelling or a link): refused, and the
         # file is left as it was.
