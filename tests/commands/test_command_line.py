@@ -106,6 +106,14 @@ def main():
     short, _ = expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations", "3"], 0)
     expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations=003"], 0, out=short)
 
+    # What the user typed comes back in the messages without its control
+    # codes: an escape sequence in an argument never reaches the terminal.
+    _, err = expect(korvel, ["ahnentafel", SAMPLE, "zz\x1b[31mred\x07"], 1, out=b"",
+                    err_has=["zz?[31mred?"])
+    _, err = expect(korvel, ["ahnentafel", SAMPLE + "\x1b]0;title\x07", "1"], 1, out=b"")
+    if "\x1b" in err or "\x07" in err:
+        fail("a control code went to standard error: {!r}".format(err))
+
     # SOURCE: not there, or no database in it.
     work = tempfile.mkdtemp(prefix="korvel-cmdline-")
     try:
