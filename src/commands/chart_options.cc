@@ -46,7 +46,7 @@ int finishChart(ChartOutput& output, const ChartOptions& options, CommandIo& io)
   if (output.finish()) return kExitDone;
   const std::string where = options.outputFile && *options.outputFile != "-"
                                 ? *options.outputFile
-                                : std::string("standard output");
+                                : std::string("the standard output");
   return fail(io, "cannot write " + where + ": " + output.error(), kExitFailed);
 }
 

@@ -185,7 +185,7 @@ def main():
         big = os.path.join(work, "big.txt")
         with open(big, "wb") as f:
             expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=f, preexec=size_limit,
-                   err_has=["cannot write standard output: File too large"])
+                   err_has=["cannot write the standard output: File too large"])
         expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", big], 1, out=b"",
                preexec=size_limit, err_has=["cannot write " + big + ": File too large"])
         if os.path.exists(big):
@@ -193,7 +193,7 @@ def main():
         if stat.S_ISCHR(os.stat("/dev/full").st_mode) if os.path.exists("/dev/full") else False:
             with open("/dev/full", "wb") as full:
                 expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=full,
-                       err_has=["cannot write standard output: No space left on device"])
+                       err_has=["cannot write the standard output: No space left on device"])
             # FILE that is a device, or a link to one, fails as the device
             # does and is left where it is: only a regular file that the
             # command made is removed.
@@ -214,7 +214,7 @@ def main():
         os.close(reader)
         with os.fdopen(writer, "wb") as closed:
             expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=closed, preexec=no_sigpipe,
-                   err_has=["cannot write standard output: Broken pipe"])
+                   err_has=["cannot write the standard output: Broken pipe"])
         expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", os.path.join(work, "no", "x")], 1,
                out=b"", err_has=["cannot write"])
         # A person not found makes no output file.
