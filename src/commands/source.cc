@@ -1,6 +1,8 @@
 #include "commands/source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,15 +50,6 @@ class NoPrinter : public Printer {
 
 const uint8_t kZeros[kIndividualRecordLength] = {};
 
-std::string readWholeStream(std::istream& in) {
-  std::string data;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    data.append(block, static_cast<size_t>(in.gcount()));
-  }
-  return data;
-}
-
 // The file `name` of the PAF directory `dir` (any case of its name); empty
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
@@ -69,13 +62,27 @@ std::string readDatabaseFile(const std::string& dir, const char* name) {
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The system's reads, so that a failed read is told with its cause.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
-  std::string data = readWholeStream(in);
-  if (in.bad()) throw SourceError("cannot read " + path);
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw SourceError("cannot read " + path + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    data.append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return data;
 }
 
