@@ -4,6 +4,10 @@ namespace korvel::commands {
 
 bool readChartOptions(const Arguments& arguments, ChartOptions& options, std::string& error) {
   options.outputFile = arguments.value("output");
+  if (options.outputFile && options.outputFile->empty()) {
+    error = "--output takes a FILE, or - for standard output, not an empty word";
+    return false;
+  }
   if (const std::optional<std::string> encoding = arguments.value("encoding")) {
     if (!parseEncoding(*encoding, options.encoding)) {
       error = "--encoding takes utf-8 or cp437, not '" + *encoding + "'";
@@ -42,7 +46,7 @@ int finishChart(ChartOutput& output, const ChartOptions& options, CommandIo& io)
   if (output.finish()) return kExitDone;
   const std::string where = options.outputFile && *options.outputFile != "-"
                                 ? *options.outputFile
-                                : std::string("standard output");
+                                : std::string("the standard output");
   return fail(io, "cannot write " + where + ": " + output.error(), kExitFailed);
 }
 

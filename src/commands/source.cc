@@ -1,6 +1,8 @@
 #include "commands/source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <fstream>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/unicode_text.h"
 #include "console/files.h"
 #include "console/whole_file.h"
 #include "console/keys.h"
@@ -17,6 +21,7 @@
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
 #include "gedcom/lines.h"
+#include "paf/dates.h"
 #include "paf/names.h"
 
 namespace korvel::commands {
@@ -45,15 +50,6 @@ class NoPrinter : public Printer {
 
 const uint8_t kZeros[kIndividualRecordLength] = {};
 
-std::string readWholeStream(std::istream& in) {
-  std::string data;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    data.append(block, static_cast<size_t>(in.gcount()));
-  }
-  return data;
-}
-
 // The file `name` of the PAF directory `dir` (any case of its name); empty
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
@@ -66,13 +62,27 @@ std::string readDatabaseFile(const std::string& dir, const char* name) {
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // The system's reads, so that a failed read is told with its cause.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
-  std::string data = readWholeStream(in);
-  if (in.bad()) throw SourceError("cannot read " + path);
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw SourceError("cannot read " + path + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    data.append(block, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return data;
 }
 
@@ -188,11 +198,12 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     if (in.bad()) throw SourceError("cannot read " + argument);
   }
   try {
-    gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes));
+    gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes), true);
     std::unique_ptr<Source> source =
         fromBytes(std::move(db.individuals), std::move(db.marriages), std::move(db.names),
                   Kind::kGedcom);
     source->setGedcomIds(std::move(db.individualIds));
+    source->originals_ = std::move(db.pieceOriginals);
     if (argument != "-") source->readFiles_.push_back(argument);
     return source;
   } catch (const gedcom::GedcomError& e) {
@@ -252,6 +263,63 @@ PersonFields Source::fields(double rin) {
   PersonFields fields;
   readPersonFields(p, fields, rin);
   return fields;
+}
+
+bool Source::showsPiece(int link) const {
+  if (link <= 0) return false;
+  if (static_cast<size_t>(link) * kNamePieceRecordLength >= names_.size()) return false;
+  // A text that reads as a number above 0 is no piece to the charts.
+  const std::string stored = pieceText(link);
+  const size_t first = stored.find_first_not_of(' ');
+  const char lead = first == std::string::npos ? ' ' : stored[first];
+  return !(((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') &&
+           readNumberText(stored) > 0);
+}
+
+PersonFields Source::displayFields(double rin) {
+  if (!hasOriginalTexts()) {
+    PersonFields f = fields(rin);
+    for (std::string* text : {&f.surnameText, &f.givenText1, &f.givenText2, &f.birthDateText,
+                              &f.birthPlaceText, &f.deathDateText, &f.deathPlaceText}) {
+      *text = cp437TextToUtf8(*text);
+    }
+    // Code page 437 lacks the capitals of some of its small letters (á, í,
+    // ó, ú, â ...): the surname gets them here.
+    f.surnameText = capitalsOfUtf8(f.surnameText);
+    return f;
+  }
+  // The fields as the charts form them (paf/person.cc), each piece's text
+  // as the file wrote it.
+  const IndividualRecord record = individual(rin);
+  PersonFields f;
+  appendPafDate(f.birthDateText, record.birthDate());
+  appendPafDate(f.deathDateText, record.deathDate());
+  auto original = [&](int link) {
+    const std::string_view text = originalPieceText(link);
+    return text.empty() ? cp437TextToUtf8(pieceText(link)) : std::string(text);
+  };
+  const int surname = record.surnamePiece();
+  const std::string stored = showsPiece(surname) ? pieceText(surname) : std::string();
+  // Tested on the piece as stored, as the charts test it.
+  if (stored.empty() || stored == " " || stored.starts_with("UNKNOWN") ||
+      stored.starts_with(" UNKNOWN")) {
+    f.surnameText = "________";
+  } else {
+    f.surnameText = capitalsOfUtf8(original(surname));
+  }
+  if (showsPiece(record.givenPiece1())) f.givenText1 = ", " + original(record.givenPiece1());
+  if (showsPiece(record.givenPiece2())) {
+    f.givenText2 = (f.givenText1.empty() ? ", " : " ") + original(record.givenPiece2());
+  }
+  auto place = [&](int link1, int link2, int link3, std::string& text) {
+    if (showsPiece(link1)) text = original(link1);
+    for (int link : {link2, link3}) {
+      if (showsPiece(link)) text += ", " + original(link);
+    }
+  };
+  place(record.birthPlace(1), record.birthPlace(2), record.birthPlace(3), f.birthPlaceText);
+  place(record.deathPlace(1), record.deathPlace(2), record.deathPlace(3), f.deathPlaceText);
+  return f;
 }
 
 std::string Source::gedcomId(int rin) const {
