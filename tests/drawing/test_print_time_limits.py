@@ -6,9 +6,9 @@ as the server hangs.  Without KORVEL_PRINTER the look for CUPS's default
 destination must give up after about a second and go on to the build's
 device (which cannot print a picture: status 1 and its message).
 
-Not yet part of the suite (its name does not begin with test_): the
-picture's print job still waits 30 s on each CUPS call.  Run as:
-python3 pending_print_time_limits.py KORVEL"""
+A server on a TCP port here (tests/drawing/test_print_pedigree.py has the
+same on a Unix socket, with a password and Ctrl-C).  Run as:
+python3 test_print_time_limits.py KORVEL [KORVEL_MKDB]"""
 
 import os
 import socket
