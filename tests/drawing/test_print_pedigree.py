@@ -13,7 +13,7 @@ never answers gives up within a second.  A Create-Job answered
 successful-ok-ignored-or-substituted-attributes is a job like any other.
 Ctrl-C (SIGINT to the command's process group) while the command waits for
 the server ends it at once with status 130, and a job it had opened is
-cancelled.
+cancelled, as it is after a double Ctrl-C or a SIGKILL.
 
 Run as: python3 test_print_pedigree.py KORVEL KORVEL_MKDB"""
 
@@ -146,9 +146,9 @@ def test_create_job_with_ignored_attributes_is_a_job(korvel, mkdb):
                 "the queue should have the chart's PDF")
 
 
-def interrupt_in_the_wait(korvel, server, printer, ready):
-    """Starts the command, waits until `ready()`, sends it a Ctrl-C (SIGINT
-    to its process group, as the terminal does); returns its status and
+def interrupt_in_the_wait(korvel, server, printer, ready, signals=(signal.SIGINT,)):
+    """Starts the command, waits until `ready()`, sends it `signals` (to its
+    process group, as the terminal sends Ctrl-C); returns its status and
     how long it took to end after the signal."""
     process = subprocess.Popen([korvel, "pedigree", SAMPLE, "1", "--print"],
                                env=environment(server, printer), stdin=subprocess.DEVNULL,
@@ -160,7 +160,8 @@ def interrupt_in_the_wait(korvel, server, printer, ready):
             h.check(False, "the command ended before the wait: {}".format(
                 process.stderr.read()))
         sent = time.monotonic()
-        os.killpg(process.pid, signal.SIGINT)
+        for number in signals:
+            os.killpg(process.pid, number)
         status = process.wait(timeout=LIMIT)
         return status, time.monotonic() - sent, process.stderr.read().decode("utf-8", "replace")
     finally:
@@ -179,21 +180,25 @@ def test_ctrl_c_ends_the_wait_at_once_and_cancels_the_job(korvel, mkdb):
     h.check(status == 130 and took < 1, "a server that never answers: status {} after {:.2f} s "
             "{!r}".format(status, took, err))
     # The job is made on a real server, whose document never arrives: the
-    # command waits for the server to take it.
+    # command waits for the server to take it.  However the command ends
+    # (a Ctrl-C, two of them, a kill), the job is cancelled.
+    cases = [("Ctrl-C", (signal.SIGINT,), 130),
+             ("a double Ctrl-C", (signal.SIGINT, signal.SIGINT), 130),
+             ("SIGKILL", (signal.SIGKILL,), -signal.SIGKILL)]
     with cs.CupsServer() as cups:
         add_postscript_queue(cups, "office")
         with cs.Proxy(cups) as proxy:
             proxy.swallow_documents = True
-            status, took, err = interrupt_in_the_wait(
-                korvel, proxy, "cups:office",
-                lambda: cups.jobs_not_completed("office") != [])
-            h.check(status == 130 and took < 1, "an open job: status {} after {:.2f} s {!r}"
-                    .format(status, took, err))
-            # Its watcher cancels it (through the proxy, which must stay).
-            cs.wait_for(lambda: cups.jobs_not_completed("office") == [], 20,
-                        "the open job cancelled")
+            for case, signals, want in cases:
+                status, took, err = interrupt_in_the_wait(
+                    korvel, proxy, "cups:office",
+                    lambda: cups.jobs_not_completed("office") != [], signals)
+                h.check(status == want and took < 1, "{}, an open job: status {} after {:.2f} s "
+                        "{!r}".format(case, status, took, err))
+                # Its watcher cancels it (through the proxy, which must stay).
+                cs.wait_for(lambda: cups.jobs_not_completed("office") == [], 20,
+                            "{}: the open job cancelled".format(case))
         h.check(cups.documents() == [], "nothing may be printed")
-
 
 if __name__ == "__main__":
     cs.run_tests([test_pdf_to_a_driver_queue, test_refused_printers,
