@@ -35,8 +35,9 @@ const CupsLibrary* load() {
       find(handle, "httpConnect2", lib.httpConnect2) &&
       find(handle, "httpSetTimeout", lib.httpSetTimeout) &&
       find(handle, "httpFlushWrite", lib.httpFlushWrite) &&
-      find(handle, "httpClose", lib.httpClose) && find(handle, "httpGetFd", lib.httpGetFd) && find(handle, "cupsServer", lib.cupsServer) &&
-      find(handle, "ippPort", lib.ippPort) && find(handle, "cupsEncryption", lib.cupsEncryption) &&
+      find(handle, "httpClose", lib.httpClose) && find(handle, "httpGetFd", lib.httpGetFd) &&
+      find(handle, "cupsServer", lib.cupsServer) && find(handle, "ippPort", lib.ippPort) &&
+      find(handle, "cupsEncryption", lib.cupsEncryption) &&
       find(handle, "cupsSetPasswordCB2", lib.cupsSetPasswordCB2) &&
       find(handle, "cupsGetOption", lib.cupsGetOption) &&
       find(handle, "cupsAddOption", lib.cupsAddOption) &&

@@ -84,8 +84,8 @@ PrintResult printOnCups(std::string_view pdf, const std::string& title, std::str
   if (!job.connect()) return failedCall(job, kNoAnswerCause);
   if (!name.empty() && !job.serverAnswersFor(name)) return failedCall(job, kNoAnswerCause);
   if (!job.findDestination(name, instance)) {
-    return failedCall(job, name.empty() ? "CUPS has no default destination"
-                                        : "CUPS has no queue " + shownName);
+    return failedCall(
+        job, name.empty() ? "CUPS has no default destination" : "CUPS has no queue " + shownName);
   }
   if (name.empty()) name = job.destination().name;
   const bool raw = job.takesDeviceBytes();
