@@ -135,7 +135,8 @@ PrintResult printPdf(std::string_view pdf, const std::string& title, const char*
                        ", which cannot print a picture; set KORVEL_PRINTER=cups:QUEUE to print "
                        "through CUPS");
   }
-  if (!cupsAvailable()) return cannotPrint("CUPS printing is not available (libcups cannot be loaded)");
+  if (!cupsAvailable())
+    return cannotPrint("CUPS printing is not available (libcups cannot be loaded)");
   return printOnCups(pdf, title, chosen.name);
 }
 
