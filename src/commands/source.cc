@@ -1,6 +1,8 @@
 #include "commands/source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +44,17 @@ class NoPrinter : public Printer {
 
 const uint8_t kZeros[kIndividualRecordLength] = {};
 
+// Closes a file descriptor on every way out.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
 std::string readWholeStream(std::istream& in) {
   std::string data;
   char block[1 << 16];
@@ -52,16 +65,47 @@ std::string readWholeStream(std::istream& in) {
 }
 
 // The file `name` of the PAF directory `dir` (any case of its name); empty
-// when it is missing.
+// when it is missing.  Read straight into a buffer of the file's size, in
+// as few reads as the system allows: a database of 65,535 people is six
+// megabytes, and every copy of it costs page faults and time at the start
+// of a command.  (Not mapped: a file cut short by another program while
+// mapped would kill the program with SIGBUS.)  A file that grows or
+// shrinks meanwhile gives the bytes there were when the reads reached its
+// end.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
   const std::string path = Files::resolve(dir + name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.fd < 0) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
-  std::string data = readWholeStream(in);
-  if (in.bad()) throw SourceError("cannot read " + path);
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) {
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
+  std::string data(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0,
+                   '\0');
+  size_t used = 0;
+  for (;;) {
+    ssize_t n;
+    if (used < data.size()) {
+      n = ::read(file.fd, data.data() + used, data.size() - used);
+      if (n > 0) used += static_cast<size_t>(n);
+    } else {
+      // The buffer is full: the end of the file, or more than its size said.
+      char more[4096];
+      n = ::read(file.fd, more, sizeof more);
+      if (n > 0) {
+        data.append(more, static_cast<size_t>(n));
+        used = data.size();
+      }
+    }
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR) {
+      throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+    }
+  }
+  data.resize(used);
   return data;
 }
 
@@ -96,9 +140,9 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   std::unique_ptr<Source> source(new Source());
   Source& s = *source;
   s.kind_ = kind;
-  s.individuals_ = std::move(individuals);
-  s.marriages_ = std::move(marriages);
-  s.names_ = std::move(names);
+  s.individuals_.hold(std::move(individuals), kIndividualRecordLength);
+  s.marriages_.hold(std::move(marriages), kMarriageRecordLength);
+  s.names_.hold(std::move(names), kNamePieceRecordLength);
 
   Program& p = s.run_->program;
   p.dataPath = kSourceDirectory;
@@ -107,26 +151,16 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
   p.namesName = p.dataPathUtf8 + kNamesFileName;
   p.indexName = p.dataPathUtf8 + kIndexFileName;
+  // The chart code's channels read the very bytes the direct reads do.
   MemoryVolume& volume = s.run_->volume;
-  volume.put(p.individualsName, std::string_view(s.individuals_));
-  volume.put(p.marriagesName, std::string_view(s.marriages_));
-  volume.put(p.namesName, std::string_view(s.names_));
-
-  // The copies read directly are padded to whole records (at least the
-  // header), so that a last record cut short reads with zeros for its
-  // missing bytes, as a channel reads it.
-  const size_t records = (s.individuals_.size() + kIndividualRecordLength - 1) /
-                         kIndividualRecordLength;
-  s.individuals_.resize(std::max<size_t>(records, 1) * kIndividualRecordLength, '\0');
-  s.marriages_.resize((s.marriages_.size() + kMarriageRecordLength - 1) / kMarriageRecordLength *
-                          kMarriageRecordLength,
-                      '\0');
-  s.names_.resize((s.names_.size() + kNamePieceRecordLength - 1) / kNamePieceRecordLength *
-                      kNamePieceRecordLength,
-                  '\0');
+  volume.putShared(p.individualsName, s.individuals_.bytes);
+  volume.putShared(p.marriagesName, s.marriages_.bytes);
+  volume.putShared(p.namesName, s.names_.bytes);
 
   // The highest RIN: the header's, within the records there are.
-  double last = highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data()));
+  const size_t records = (s.individuals_.bytes->size() + kIndividualRecordLength - 1) /
+                         kIndividualRecordLength;
+  double last = highestRinOf(record(s.individuals_, 1));
   const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
   if (!(last < existing)) last = existing;
   if (!(last > 0)) last = 0;
@@ -180,24 +214,40 @@ void Source::setGedcomIds(std::vector<std::string> ids) {
   for (std::string& id : ids) idOfRin_.push_back(std::move(id));
 }
 
-const uint8_t* Source::record(const std::string& file, int length, double number) const {
+void Source::File::hold(std::string data, int length) {
+  recordLength = length;
+  // A last record cut short reads with zeros for its missing bytes, as a
+  // channel reads it.
+  const size_t whole = data.size() / static_cast<size_t>(length) * static_cast<size_t>(length);
+  if (whole < data.size()) {
+    paddedLast = data.substr(whole);
+    paddedLast.resize(static_cast<size_t>(length), '\0');
+  }
+  bytes = std::make_shared<const std::string>(std::move(data));
+}
+
+const uint8_t* Source::record(const File& file, double number) {
   if (!(number >= 1)) return kZeros;
-  const double offset = (number - 1) * length;
-  if (offset + length > static_cast<double>(file.size())) return kZeros;
-  return reinterpret_cast<const uint8_t*>(file.data()) + static_cast<size_t>(offset);
+  const double offset = (number - 1) * file.recordLength;
+  const double size = static_cast<double>(file.bytes->size());
+  if (offset + file.recordLength <= size) {
+    return reinterpret_cast<const uint8_t*>(file.bytes->data()) + static_cast<size_t>(offset);
+  }
+  if (offset < size) return reinterpret_cast<const uint8_t*>(file.paddedLast.data());
+  return kZeros;
 }
 
 IndividualRecord Source::individual(double rin) const {
-  return IndividualRecord(record(individuals_, kIndividualRecordLength, recordOf(rin)));
+  return IndividualRecord(record(individuals_, recordOf(rin)));
 }
 
 MarriageRecord Source::marriage(double mrin) const {
-  return MarriageRecord(record(marriages_, kMarriageRecordLength, recordOf(mrin)));
+  return MarriageRecord(record(marriages_, recordOf(mrin)));
 }
 
 std::string Source::pieceText(int link) const {
   if (link <= 0) return {};
-  const NamePieceRecord piece(record(names_, kNamePieceRecordLength, recordOf(link)));
+  const NamePieceRecord piece(record(names_, recordOf(link)));
   return trimPieceText(piece.pieceText());
 }
 
