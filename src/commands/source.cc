@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -64,14 +63,42 @@ std::string readWholeStream(std::istream& in) {
   return data;
 }
 
+// The whole file open on `fd`, read straight into a buffer of the file's
+// size, in as few reads as the system allows: a database of 65,535 people is
+// six megabytes, a GEDCOM file of them fifteen, and every copy costs page
+// faults and time at the start of a command.  (Not mapped: a file cut short
+// by another program while mapped would kill the program with SIGBUS.)  A
+// file that grows or shrinks meanwhile gives the bytes there were when the
+// reads reached its end; a pipe grows the buffer as it goes.  False when a
+// read fails.
+bool readWholeFile(int fd, std::string& data) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  data.assign(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+  size_t used = 0;
+  for (;;) {
+    ssize_t n;
+    if (used < data.size()) {
+      n = ::read(fd, data.data() + used, data.size() - used);
+      if (n > 0) used += static_cast<size_t>(n);
+    } else {
+      // The buffer is full: the end of the file, or more than its size said.
+      char more[1 << 16];
+      n = ::read(fd, more, sizeof more);
+      if (n > 0) {
+        data.append(more, static_cast<size_t>(n));
+        used = data.size();
+      }
+    }
+    if (n == 0) break;
+    if (n < 0 && errno != EINTR) return false;
+  }
+  data.resize(used);
+  return true;
+}
+
 // The file `name` of the PAF directory `dir` (any case of its name); empty
-// when it is missing.  Read straight into a buffer of the file's size, in
-// as few reads as the system allows: a database of 65,535 people is six
-// megabytes, and every copy of it costs page faults and time at the start
-// of a command.  (Not mapped: a file cut short by another program while
-// mapped would kill the program with SIGBUS.)  A file that grows or
-// shrinks meanwhile gives the bytes there were when the reads reached its
-// end.
+// when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
   const std::string path = Files::resolve(dir + name);
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -79,33 +106,8 @@ std::string readDatabaseFile(const std::string& dir, const char* name) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
-    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
-  }
-  std::string data(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0,
-                   '\0');
-  size_t used = 0;
-  for (;;) {
-    ssize_t n;
-    if (used < data.size()) {
-      n = ::read(file.fd, data.data() + used, data.size() - used);
-      if (n > 0) used += static_cast<size_t>(n);
-    } else {
-      // The buffer is full: the end of the file, or more than its size said.
-      char more[4096];
-      n = ::read(file.fd, more, sizeof more);
-      if (n > 0) {
-        data.append(more, static_cast<size_t>(n));
-        used = data.size();
-      }
-    }
-    if (n == 0) break;
-    if (n < 0 && errno != EINTR) {
-      throw SourceError("cannot read " + path + ": " + std::strerror(errno));
-    }
-  }
-  data.resize(used);
+  std::string data;
+  if (!readWholeFile(file.fd, data)) throw SourceError("cannot read " + path);
   return data;
 }
 
@@ -191,10 +193,9 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     bytes = readWholeStream(standardInput);
     if (standardInput.bad()) throw SourceError("cannot read standard input");
   } else {
-    std::ifstream in(argument, std::ios::binary);
-    if (!in) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
-    bytes = readWholeStream(in);
-    if (in.bad()) throw SourceError("cannot read " + argument);
+    const Descriptor file(::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
+    if (!readWholeFile(file.fd, bytes)) throw SourceError("cannot read " + argument);
   }
   try {
     gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes));
