@@ -219,6 +219,12 @@ timed_command "korvel ahnentafel, wide, 16 generations, GEDCOM file" \
   "$BUILD/korvel" ahnentafel "$WORK/wide.ged" 1 --generations 16
 timed_command "korvel descent, deep, RIN $DEEPEST to RIN 1" \
   "$BUILD/korvel" descent "$WORK/deep" "$DEEPEST" 1 --title "Longest line"
+# The drawn charts: the ten-generation pedigree PDF (1,023 boxes on 273
+# pages) and the ten-generation fan chart of the wide database, as commands.
+timed_command "korvel pedigree, wide, 10 generations, PDF (1,023 boxes, 273 pages)" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --output "$WORK/pedigree.pdf"
+timed_command "korvel pedigree --fan, wide, 10 generations, PDF" \
+  "$BUILD/korvel" pedigree "$WORK/wide/" 1 --generations 10 --fan --output "$WORK/fan.pdf"
 # korvel find over the surname database's 65,535 SMITHs: every one listed,
 # and the one Zebedee; korvel relationship of the base of the 53-generation
 # pedigree and its deepest ancestor (reached along thousands of lines).
@@ -255,6 +261,13 @@ IDLE_PATH=$(idle_ticks "")
 IDLE_MENU=$(idle_ticks "$(printf '%s\nE' "$WORK/deep/")")
 TICK=$(getconf CLK_TCK)
 echo "CPU ticks (1/$TICK s) at 1 s and 5 s: path prompt $IDLE_PATH, chart menu $IDLE_MENU"
+
+# --- waits for a CUPS server that misbehaves (servers of the benchmark's own) ------
+if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pyte, pexpect' 2>/dev/null; then
+  echo "== bench/cups_waits.py"
+  /usr/bin/python3 bench/cups_waits.py "$BUILD/korvel" "$BUILD/korvel_mkdb" \
+    >"$WORK/cups_waits.md" || rm -f "$WORK/cups_waits.md"
+fi
 
 # --- RESULTS.md ----------------------------------------------------------------
 COMPILER=$(c++ --version | head -1)
@@ -323,7 +336,7 @@ for name, b in medians.items():
     figures = []
     for key in ("entries", "entries/s", "report MB", "output MB", "individuals", "individuals/s",
                 "file MB", "candidates", "candidates/s", "pieces", "pieces found",
-                "output bytes"):
+                "output bytes", "boxes"):
         if key in b:
             v = b[key]
             figures.append(f"{key} {v/1e6:.2f}M" if v >= 1e6 else f"{key} {v:,.0f}" if v >= 100 else f"{key} {v:.1f}")
@@ -392,6 +405,10 @@ if "BM_AhnentafelCommand/wide_16_gedcom" in medians and "BM_AhnentafelCommand/wi
       f"(wide, 16 generations: {ms('BM_AhnentafelCommand/wide_16_gedcom'):.1f} ms against "
       f"{ms('BM_AhnentafelCommand/wide_16_paf'):.1f} ms) | {extra:.1f} ms | 500 ms | "
       f"{'yes' if extra <= 500 else 'NO'} |")
+limit("`korvel pedigree` PDF of 10 generations (wide: 1,023 boxes over 273 pages), source read, "
+      "drawn and written", "BM_PedigreeCommand/pdf_10", 500)
+limit("`korvel pedigree --fan` of 10 generations (wide: 1,023 segments), source read, drawn and "
+      "written", "BM_PedigreeCommand/fan_10", 500)
 w("")
 w("## The whole program through a pipe")
 w("")
@@ -474,6 +491,10 @@ for label, key in (("the path prompt (a line being read)", "IDLE_PATH"),
     w(f"- At {label}: CPU time {a} ticks after 1 s, {b} ticks after 5 s "
       f"(1 tick = 1/{tick} s): {'no CPU used while waiting' if b == a else f'{(b - a) / tick:.2f} s of CPU in 4 s of waiting'}.")
 w("")
+if os.path.exists(f"{work}/cups_waits.md"):
+    with open(f"{work}/cups_waits.md") as f:
+        out.extend(f.read().rstrip("\n").split("\n"))
+    w("")
 with open(os.environ["RESULTS"], "w") as f:
     f.write("\n".join(out))
 print(f"wrote {os.environ['RESULTS']}")

@@ -21,7 +21,7 @@
 #include "flow/command_line.h"
 #include "run/failure.h"
 #include "flow/main_flow.h"
-#include "flow/settings.h"
+#include "run/settings.h"
 #include "run/program.h"
 
 int main(int argc, char** argv) {

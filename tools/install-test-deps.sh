@@ -9,6 +9,12 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -e /usr/include/cups/cups.h ] || need+=(libcups2-dev)
+# Drawn charts: cairo and pango, found through pkg-config, and the font
+# they are set in.
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -e /usr/include/pango-1.0/pango/pangocairo.h ] || need+=(libpango1.0-dev)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 if [ "${1:-}" != "--build-only" ]; then
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
@@ -31,6 +37,8 @@ command -v lpstat >/dev/null || need+=(cups-client)
 [ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
 # pdftotext, to read back what a PDF queue made of a chart by hand.
 command -v pdftotext >/dev/null || need+=(poppler-utils)
+# Headless Chromium, to open the drawn charts' SVG as a browser does.
+command -v chromium >/dev/null || need+=(chromium)
 # The package test: dpkg-shlibdeps finds the package's dependencies, man
 # checks the manual page, lintian the package.  The benchmarks run a chart
 # in tmux, and the LifeLines test its loader.

@@ -3,6 +3,7 @@
 #include "commands/ahnentafel.h"
 #include "commands/descent.h"
 #include "commands/find.h"
+#include "commands/pedigree.h"
 #include "commands/relationship.h"
 
 namespace korvel::commands {
@@ -54,6 +55,34 @@ const std::vector<CommandSpec>& commandTable() {
        runDescent},
       {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,
        runRelationship},
+      {"pedigree",
+       "korvel pedigree SOURCE PERSON [--generations N] [--fan] [--paper a4|letter] "
+       "[--empty-boxes] [--format pdf|svg|png] [--print] [--output FILE]",
+       "the ancestors of PERSON drawn: a pedigree or a fan chart (PDF, SVG, PNG)",
+       "The ancestors of PERSON drawn as a pedigree chart: PERSON at the left, the\n"
+       "parents of each person to the right, one box per person with name, birth\n"
+       "and death.  A PDF has pages of the paper (--paper, default a4), at most five\n"
+       "generations a page; a person whose ancestors go on to another page carries\n"
+       "that page's number, and that page starts with the person again.  SVG and\n"
+       "PNG hold all generations in one picture.  N: 1 to 16, default 5.\n"
+       "--fan draws a fan chart instead: PERSON in the middle of a half circle,\n"
+       "each generation a ring, the father's side left (N: 1 to 10, default 6).\n"
+       "An ancestor who stands more than once is drawn each time, marked after the\n"
+       "first with the number of the first (\"= 16\").  Unknown parents have no box;\n"
+       "--empty-boxes draws empty ones to fill in by hand.\n"
+       "FILE ending in .pdf, .svg or .png gives that format; FILE \"-\" writes standard\n"
+       "output, with --format.  --print sends the PDF to the printer that\n"
+       "KORVEL_PRINTER names (cups:QUEUE, or cups: for CUPS's default destination;\n"
+       "unset: CUPS's default destination); a printer device or a raw queue cannot\n"
+       "print a picture (exit status 1).\n"
+       "\n"
+       "Examples:\n"
+       "  korvel pedigree sample 1 --output harrow.pdf\n"
+       "  korvel pedigree sample 'thomas edward harrow' --generations 10 --paper letter --output tree.pdf\n"
+       "  korvel pedigree sample 1 --fan --output fan.svg\n"
+       "  korvel pedigree tree.ged @I0044@ --format png --output - > pedigree.png\n"
+       "  KORVEL_PRINTER=cups:office korvel pedigree sample 1 --print\n",
+       runPedigree},
   };
   return table;
 }
@@ -68,7 +97,9 @@ int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& ar
              << kSourceAndPersonHelp << "\n"
              << kCommandExitHelp << "See korvel(1).\n";
       io.out.flush();
-      return io.out ? kExitDone : kExitFailed;
+      if (io.out) return kExitDone;
+      io.messages << "korvel: cannot write the standard output\n";
+      return kExitFailed;
     }
   }
   return spec.run(arguments, io);

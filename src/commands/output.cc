@@ -1,6 +1,7 @@
 #include "commands/output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,10 +115,19 @@ bool ChartOutput::finish() {
     if (!*out_) failWith(0);
   }
   if (ownFd_) {
+    // Only the regular file this command made is removed: FILE may name a
+    // device (/dev/full, a terminal), a FIFO or a link to one of them, and
+    // those are the user's, not a chart cut short.
+    struct stat opened {};
+    const bool ownFile = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
     if (::close(fd_) != 0 && !failed_) failWith(errno);
     fd_ = -1;
     ownFd_ = false;
-    if (failed_) ::unlink(path_.c_str());
+    struct stat named {};
+    if (failed_ && ownFile && ::lstat(path_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlink(path_.c_str());
+    }
   }
   return !failed_;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "console/console.h"
@@ -15,6 +16,7 @@
 #include "console/screen.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
+#include "gedcom/lines.h"
 #include "paf/names.h"
 
 namespace korvel::commands {
@@ -54,13 +56,20 @@ struct Descriptor {
   int fd;
 };
 
-std::string readWholeStream(std::istream& in) {
-  std::string data;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) {
-    data.append(block, static_cast<size_t>(in.gcount()));
+// Reads from `fd` into the bytes of `data` from `used` on, until they are
+// full or the file ends (`ended`).  False when a read fails.
+bool readInto(int fd, std::string& data, size_t& used, bool& ended) {
+  while (used < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      ended = true;
+      return true;
+    }
+    used += static_cast<size_t>(n);
   }
-  return data;
+  return true;
 }
 
 // The whole file open on `fd`, read straight into a buffer of the file's
@@ -69,29 +78,38 @@ std::string readWholeStream(std::istream& in) {
 // faults and time at the start of a command.  (Not mapped: a file cut short
 // by another program while mapped would kill the program with SIGBUS.)  A
 // file that grows or shrinks meanwhile gives the bytes there were when the
-// reads reached its end; a pipe grows the buffer as it goes.  False when a
-// read fails.
-bool readWholeFile(int fd, std::string& data) {
+// reads reached its end; a pipe grows the buffer as it goes.  With
+// `mayGoOn`, the first `headSize` bytes are read first, and the rest only
+// when mayGoOn(those bytes) says so.  False when a read fails.
+bool readWholeFile(int fd, std::string& data, size_t headSize = 0,
+                   bool (*mayGoOn)(std::string_view) = nullptr) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
-  data.assign(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+  const size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   size_t used = 0;
-  for (;;) {
-    ssize_t n;
-    if (used < data.size()) {
-      n = ::read(fd, data.data() + used, data.size() - used);
-      if (n > 0) used += static_cast<size_t>(n);
-    } else {
-      // The buffer is full: the end of the file, or more than its size said.
-      char more[1 << 16];
-      n = ::read(fd, more, sizeof more);
-      if (n > 0) {
-        data.append(more, static_cast<size_t>(n));
-        used = data.size();
-      }
+  bool ended = false;
+  data.clear();
+  if (mayGoOn != nullptr) {
+    data.assign(headSize, '\0');
+    if (!readInto(fd, data, used, ended)) return false;
+    if (ended) {
+      data.resize(used);
+      return true;
     }
+    if (!mayGoOn(data)) return true;
+  }
+  if (size > data.size()) data.resize(size, '\0');
+  for (;;) {
+    if (!readInto(fd, data, used, ended)) return false;
+    if (ended) break;
+    // The buffer is full: the end of the file, or more than its size said.
+    char more[1 << 16];
+    const ssize_t n = ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
     if (n == 0) break;
-    if (n < 0 && errno != EINTR) return false;
+    data.append(more, static_cast<size_t>(n));
+    used = data.size();
   }
   data.resize(used);
   return true;
@@ -159,12 +177,14 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   volume.putShared(p.marriagesName, s.marriages_.bytes);
   volume.putShared(p.namesName, s.names_.bytes);
 
-  // The highest RIN: the header's, within the records there are.
+  // The highest RIN: the header's, within the records there are; a damaged
+  // header (no number, 0 or less) gives the last record of the file, as the
+  // dialogue's base RIN question takes it.
   const size_t records = (s.individuals_.bytes->size() + kIndividualRecordLength - 1) /
                          kIndividualRecordLength;
-  double last = highestRinOf(record(s.individuals_, 1));
+  double last = std::floor(highestRinOf(record(s.individuals_, 1)));
   const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
-  if (!(last < existing)) last = existing;
+  if (!(last >= 1) || !(last < existing)) last = existing;
   if (!(last > 0)) last = 0;
   if (last > 65535) last = 65535;
   s.lastRin_ = static_cast<int>(last);
@@ -190,12 +210,16 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
-    bytes = readWholeStream(standardInput);
+    gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) throw SourceError("cannot read standard input");
   } else {
+    // As the import reads its input: when the first block cannot begin a
+    // GEDCOM file, that block is all that is read.
     const Descriptor file(::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.fd < 0) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
-    if (!readWholeFile(file.fd, bytes)) throw SourceError("cannot read " + argument);
+    if (!readWholeFile(file.fd, bytes, gedcom::kGedcomReadBlock, gedcom::mayBeginGedcom)) {
+      throw SourceError("cannot read " + argument);
+    }
   }
   try {
     gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes));

@@ -10,9 +10,26 @@
 //     printer) would print the commands as garbage: it gets the report as
 //     plain UTF-8 text, without the printer commands and with the form feeds
 //     kept as page breaks, for CUPS's own text filter.
+// A text queue's job carries the text filter's options (characters and
+// lines per inch, page margins) that fit each chart page on one sheet of A4
+// or Letter, its widest line unbroken.
+//
 // A destination that does not exist, a server that does not answer, a
 // stopped queue or a refused job is the device fault, as an off-line
-// printer is; after Retry the next write tries again.
+// printer is; after Retry the next write tries again, in a new job that
+// starts with the report's printer set-up as the first job did.  No CUPS
+// call waits longer than a few seconds: a server that does not answer (at
+// the connection, the job's creation or any write) is the device fault with
+// the cause "the CUPS server does not answer", and one that asks for a
+// password (never prompted for) the device fault with the cause "the CUPS
+// server asks for a password".  A terminating signal ends every such wait
+// at once.
+//
+// Each open job has a watcher: a small process of its own that cancels the
+// job when the program ends without finishing or cancelling it itself (a
+// second signal, a kill, a crash) or hands the cancel over to it (a signal,
+// a server that stopped answering), so that nothing half-printed stays
+// queued, and the program need not wait for the server on its way out.
 #pragma once
 
 #include <memory>
@@ -43,17 +60,38 @@ class CupsPrinter : public Printer {
 
  private:
   // Opens the job when none is open; false when that failed (the fault has
-  // been reported then).
+  // been reported then).  A new job on a raw queue gets the report's
+  // printer set-up first.
   bool haveJob();
-  void send(std::string_view bytes);
-  // Cancels the open job and lets it go.
+  // Queues bytes for the job; full buffers go to the server.  False when
+  // the job failed (it is cancelled and the fault reported).
+  bool send(std::string_view bytes);
+  bool flush();
+  // After a pause (the program stopped, a wait at a prompt): false, with
+  // the fault reported, when the server has ended the open job meanwhile
+  // (cancelled by someone); it is let go, and the next write after Retry
+  // starts a new one.
+  bool jobStillOpen();
+  // The open job failed in a call on another connection (for `cause`;
+  // `noAnswer`: that call timed out): it is cancelled and the fault
+  // reported; false.
+  bool jobFailed(std::string_view cause, bool noAnswer);
+  // Cancels the open job and lets it go: here, with a time limit, when the
+  // server answers and no signal is waiting; else left to the job's
+  // watcher.
   void cancelJob();
-  void fault();
+  // The fault of a failed CUPS call: a signal that ended its wait ends the
+  // program; else the device fault, with `cause` when there is one.
+  void reportFault(std::string_view cause);
 
   FaultReporter& reporter_;
   std::string name_;
   std::string instance_;
   std::string title_;
+  // The report's printer commands before its first line: every job of the
+  // report starts with them.
+  std::string setup_;
+  bool textSent_ = false;
   std::unique_ptr<Job> job_;
 };
 
@@ -68,8 +106,10 @@ struct PrinterSetting {
 };
 PrinterSetting readPrinterSetting(const char* value);
 
-// True when a CUPS server answers and names a default destination (its own
-// or the user's choice made with lpoptions -d).
+// True when a CUPS server answers within a second and names a default
+// destination (its own or the user's choice made with lpoptions -d).  A
+// server that takes longer, or a terminating signal meanwhile, counts as
+// none.
 bool cupsHasDefaultDestination();
 
 // The printer of the run: as `setting` (KORVEL_PRINTER) says; without it,

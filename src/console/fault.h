@@ -7,6 +7,8 @@
 // fault).  Only the device fault ever returns.
 #pragma once
 
+#include <string_view>
+
 namespace korvel {
 
 // Error codes.  Only kDeviceFault changes what the failure handler does; the
@@ -34,6 +36,13 @@ class FaultReporter {
   virtual void systemFault(int code, int systemError) {
     static_cast<void>(systemError);
     fault(code);
+  }
+  // The device fault, for a printer that can say why it failed ("the CUPS
+  // server does not answer"), which the printer report names.  Without an
+  // override the cause is dropped.
+  virtual void deviceFault(std::string_view cause) {
+    static_cast<void>(cause);
+    fault(kDeviceFault);
   }
 };
 

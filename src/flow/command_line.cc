@@ -174,6 +174,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (words.empty() || words.size() > 2) {
       return wrong("export takes DATADIR and an optional FILE");
     }
+    // An empty word is a script's unset variable: it would read the
+    // current directory or write standard output without saying so.
+    if (words[0].empty()) return wrong("export: DATADIR is empty");
+    if (words.size() == 2 && words[1].empty()) return wrong("export: FILE is empty");
     c.kind = CommandLine::Kind::Export;
     c.exportOptions.dataDir = words[0];
     if (words.size() == 2) c.exportOptions.gedcomFile = words[1];
@@ -183,6 +187,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool force = false;
     if (!splitArguments(arguments, 1, &force, words, error)) return wrong(error);
     if (words.size() != 2) return wrong("import takes FILE and DATADIR");
+    // Empty, DATADIR would put a database wherever the shell happens to be.
+    if (words[0].empty()) return wrong("import: FILE is empty");
+    if (words[1].empty()) return wrong("import: DATADIR is empty");
     c.kind = CommandLine::Kind::Import;
     c.importOptions.gedcomFile = words[0];
     c.importOptions.dataDir = words[1];
@@ -199,6 +206,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return wrong("unknown command '" + first + "'");
 }
 
+namespace {
+
+// Help and version texts: a write that fails (a full disk, a closed output)
+// is said in one line, as the commands say theirs, with status 1.
+int writeText(std::ostream& standardOutput, std::ostream& messages, const std::string& text) {
+  standardOutput << text;
+  standardOutput.flush();
+  if (standardOutput) return 0;
+  messages << "korvel: cannot write the standard output\n";
+  return kExitCommandFailed;
+}
+
+}  // namespace
+
 int runCommand(const CommandLine& command, std::ostream& standardOutput, std::ostream& messages) {
   return runCommand(command, standardOutput, messages, std::cin);
 }
@@ -207,21 +228,15 @@ int runCommand(const CommandLine& command, std::ostream& standardOutput, std::os
                std::istream& standardInput) {
   switch (command.kind) {
     case CommandLine::Kind::Help:
-      standardOutput << helpText();
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, helpText());
     case CommandLine::Kind::Version:
-      standardOutput << versionText();
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, versionText());
     case CommandLine::Kind::Export:
       return gedcom::runExport(command.exportOptions, standardOutput, messages);
     case CommandLine::Kind::Import:
       return gedcom::runImport(command.importOptions, messages);
     case CommandLine::Kind::CommandHelp:
-      standardOutput << commandHelpText(command.helpOf);
-      standardOutput.flush();
-      return standardOutput ? 0 : kExitCommandFailed;
+      return writeText(standardOutput, messages, commandHelpText(command.helpOf));
     case CommandLine::Kind::Command: {
       commands::CommandIo io{standardInput, standardOutput, messages};
       commands::installFindNameSearch();

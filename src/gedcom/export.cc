@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/files.h"
+#include "console/whole_file.h"
 #include "gedcom/writer.h"
 #include "paf/dates.h"
 #include "paf/records.h"
@@ -650,15 +652,10 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
     }
     return 0;
   }
-  std::ofstream file(options.gedcomFile, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    messages << "korvel: " << options.gedcomFile << ": " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  file.write(result.gedcom.data(), static_cast<std::streamsize>(result.gedcom.size()));
-  file.close();
-  if (!file) {
-    messages << "korvel: " << options.gedcomFile << ": write error\n";
+  std::string cause;
+  if (!writeWholeFile(options.gedcomFile, result.gedcom, cause)) {
+    messages << "korvel: cannot write " << options.gedcomFile << ": " << cause
+             << "; no GEDCOM file was left there\n";
     return 1;
   }
   return 0;

@@ -739,10 +739,7 @@ std::string readInput(const std::string& name) {
     const auto size = fs::file_size(name, error);
     if (!error) data.reserve(size);
   }
-  char block[1 << 16];
-  while (in->read(block, sizeof block) || in->gcount() > 0) {
-    data.append(block, static_cast<size_t>(in->gcount()));
-  }
+  readGedcomInput(*in, data);
   if (in->bad()) throw GedcomError(0, "cannot read " + name);
   return data;
 }

@@ -25,6 +25,33 @@ size_t LineReader::find(char c) const {
   return at ? static_cast<size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
 }
 
+bool mayBeginGedcom(std::string_view head) {
+  size_t i = 0;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  else if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") i = 2;
+  bool zeroOnly = true;
+  for (; i < head.size(); ++i) {
+    const char c = head[i];
+    if (c == '\0') continue;
+    zeroOnly = false;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    return c == '0';
+  }
+  return !(zeroOnly && head.size() >= kGedcomReadBlock);
+}
+
+void readGedcomInput(std::istream& in, std::string& data) {
+  char block[kGedcomReadBlock];
+  bool first = true;
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    data.append(block, static_cast<size_t>(in.gcount()));
+    if (first && data.size() >= sizeof block) {
+      first = false;
+      if (!mayBeginGedcom(data)) return;
+    }
+  }
+}
+
 bool LineReader::next(GedcomLine& line) {
   for (;;) {
     if (position_ >= text_.size()) return false;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,6 +56,21 @@ class LineReader {
   size_t nextLf_ = kNotLooked;
   size_t nextCr_ = kNotLooked;
 };
+
+// The block in which inputs are read.
+constexpr size_t kGedcomReadBlock = 1 << 16;
+
+// Whether `head`, the first bytes of an input, can begin a GEDCOM file:
+// after byte-order marks, blanks, line ends and the zero bytes of UTF-16,
+// the first byte must be the "0" of "0 HEAD" (a head of blanks alone may
+// still go on to one, unless it is a whole block of zero bytes).
+bool mayBeginGedcom(std::string_view head);
+
+// Appends the whole of `in` to `data`, in blocks.  When the first block
+// cannot begin a GEDCOM file, reading stops there: that block is enough for
+// the reader's message about line 1, and an input without end (/dev/zero)
+// or a large file that is something else is not held in memory.
+void readGedcomInput(std::istream& in, std::string& data);
 
 // One line of a kept record, as the import reads it.
 struct Node {

@@ -13,11 +13,17 @@ void FailureHandler::systemFault(int code, int systemError) {
   fault(code);
 }
 
+void FailureHandler::deviceFault(std::string_view cause) {
+  deviceCause_ = cause;
+  fault(kDeviceFault);
+}
+
 void FailureHandler::fault(int code) {
   Program& p = *program_;
   Console& c = p.console;
   const int failedStep = p.stepNumber;
   const int cause = std::exchange(cause_, 0);
+  const std::string_view deviceCause = std::exchange(deviceCause_, std::string_view());
   c.setColour(kNormal, 0);
   c.writeNumber(failedStep);
   c.writeLine();
@@ -39,6 +45,7 @@ void FailureHandler::fault(int code) {
   p.step(step::kFailure);
   if (code == kDeviceFault) {
     c.writeLine("Device I/O error.  Printer not on line or out of paper.");
+    if (!deviceCause.empty()) c.writeLine(deviceCause);
     abortOrRetry();
     // Retry: the program goes on after the failed write.
     p.step(failedStep);

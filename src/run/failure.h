@@ -7,7 +7,9 @@
 //     and the Re-enter/Quit prompt; it throws PathFailure, which the start-up
 //     flow catches to wait for that choice;
 //   - error code 25 (device fault): the printer report and the Abort/Retry
-//     prompt; Retry returns, so the program goes on after the failed write;
+//     prompt; Retry returns, so the program goes on after the failed write.
+//     A printer that said why it failed has the cause on the line under the
+//     report ("the CUPS server does not answer");
 //   - anything else: the general failure report and the Abort/Retry prompt,
 //     which only Abort leaves (Retry finds no failure to go on from: that
 //     fails at step 7010 and the report is shown again).  Under its message
@@ -15,6 +17,8 @@
 //     on device"), when the system gave one.
 // Abort closes the files and throws ProgramEnd.
 #pragma once
+
+#include <string_view>
 
 #include "console/fault.h"
 #include "run/program.h"
@@ -30,6 +34,7 @@ class FailureHandler : public FaultReporter {
   void attach(Program& program) { program_ = &program; }
   void fault(int code) override;
   void systemFault(int code, int systemError) override;
+  void deviceFault(std::string_view cause) override;
 
  private:
   // Shows the Abort/Retry prompt; returns on Retry, throws on Abort.
@@ -37,6 +42,8 @@ class FailureHandler : public FaultReporter {
   Program* program_ = nullptr;
   // The system's error number of the failure being reported, 0 for none.
   int cause_ = 0;
+  // The printer's own cause of the device fault being reported, or empty.
+  std::string_view deviceCause_;
 };
 
 }  // namespace korvel

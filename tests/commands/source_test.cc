@@ -64,6 +64,10 @@ TEST_F(SourceTest, LastRinIsTheHeadersWithinTheRecordsThereAre) {
   EXPECT_EQ(openDir()->lastRin(), 4);
   db.highestRin(2);
   EXPECT_EQ(openDir()->lastRin(), 2);
+  // A damaged header (0, or no number at all) gives the last record, as the
+  // dialogue's base RIN question takes it: its chart is still made.
+  db.highestRin(0);
+  EXPECT_EQ(openDir()->lastRin(), 4);
 }
 
 // The source holds each file once: the chart code's channels read the very

@@ -53,7 +53,7 @@ def main():
         os.mkdir(os.path.join(work, "family"))
         open(os.path.join(work, "family.ged"), "w").close()
         cases = [
-            (["korvel", ""], ["ahnentafel", "descent", "export", "import"], True),
+            (["korvel", ""], ["ahnentafel", "descent", "export", "import", "pedigree"], True),
             (["korvel", "a"], ["ahnentafel"], False),
             (["korvel", "--"], ["--help", "--version"], False),
             (["korvel", "ahnentafel", "--"], ["--encoding", "--generations", "--help", "--output"],
@@ -65,6 +65,9 @@ def main():
             (["korvel", "descent", "family", "1", "2", "--output", "family."], ["family.ged"],
              False),
             (["korvel", "ahnentafel", "family", "1", "--generations", ""], [], False),
+            (["korvel", "pedigree", "family", "1", "--format", ""], ["pdf", "png", "svg"], False),
+            (["korvel", "pedigree", "family", "1", "--paper", ""], ["a4", "letter"], False),
+            (["korvel", "pedigree", "family", "1", "--e"], ["--empty-boxes"], False),
         ]
         for words, want, at_least in cases:
             got = complete(bindir, work, words)

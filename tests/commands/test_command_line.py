@@ -116,6 +116,12 @@ def main():
             f.write("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n")
         expect(korvel, ["ahnentafel", bad, "1"], 1, out=b"", err_has=[bad + ": "])
 
+        # An input without end that is no GEDCOM file: a message about its
+        # first line, at once, not a read until memory runs out.
+        if os.path.exists("/dev/zero"):
+            expect(korvel, ["ahnentafel", "/dev/zero", "1"], 1, out=b"",
+                   err_has=["/dev/zero: line 1: "])
+
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
         named = os.path.join(work, "line.txt")
@@ -141,6 +147,21 @@ def main():
             with open("/dev/full", "wb") as full:
                 expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=full,
                        err_has=["cannot write standard output: No space left on device"])
+            # FILE that is a device, or a link to one, fails as the device
+            # does and is left where it is: only a regular file that the
+            # command made is removed.
+            link = os.path.join(work, "full-link")
+            os.symlink("/dev/full", link)
+            expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", link], 1, out=b"",
+                   err_has=["cannot write " + link + ": No space left on device"])
+            if not os.path.islink(link) or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+                fail("a failed --output removed a link to a device")
+        # Help and version that cannot be written: status 1 and one line.
+        if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
+            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"]):
+                with open("/dev/full", "wb") as full:
+                    expect(korvel, arguments, 1, stdout=full,
+                           err_has=["korvel: cannot write the standard output"])
         # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
         reader, writer = os.pipe()
         os.close(reader)

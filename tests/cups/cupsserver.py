@@ -23,6 +23,7 @@ take a database to its chart.
 
 import glob
 import os
+import re
 import shlex
 import shutil
 import socket
@@ -38,6 +39,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "pty"))
 import ptyharness as h  # noqa: E402
 
 CUPSD = "/usr/sbin/cupsd"
+# The PDF printer of cups-filters: its filters turn a text job into a PDF
+# (texttopdf), which its file: device keeps.
+PDF_PPD = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
 
 CUPSD_CONF = """\
 LogLevel debug
@@ -211,6 +215,16 @@ class CupsServer:
                    "-o", "PrinterEncoding=Custom.UTF-8"])
         return path
 
+    def add_pdf_queue(self, name, paper):
+        """A PDF printer with paper `paper` (A4, Letter) writing each job's
+        PDF to a file; returns the file's path."""
+        if not os.path.exists(PDF_PPD):
+            raise h.Failure(PDF_PPD + " is missing: tools/install-test-deps.sh installs cups-filters")
+        path = os.path.join(self.root, "out", name + ".pdf")
+        self.tool(["lpadmin", "-p", name, "-E", "-v", "file:" + path, "-P", PDF_PPD,
+                   "-o", "PageSize=" + paper])
+        return path
+
     def set_default(self, name):
         self.tool(["lpadmin", "-d", name])
 
@@ -244,6 +258,230 @@ class CupsServer:
                 data = f.read()
             titles.append(_ipp_string(data, b"job-name"))
         return titles
+
+
+class _UnixServer:
+    """A listener on a Unix socket in a directory of its own, whose
+    connections `handle` serves, each in a thread; `socket` is its path (for
+    CUPS_SERVER).  Closed at the end of a `with` block."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="korvel-fake-cups-")
+        self.socket = os.path.join(self.root, "cups.sock")
+        self._server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._server.bind(self.socket)
+        self._server.listen(16)
+        self._connections = []
+        self._closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self._server.accept()
+            except OSError:
+                return
+            self._connections.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        try:
+            self.handle(conn)
+        except OSError:
+            pass
+
+    def handle(self, conn):
+        raise NotImplementedError
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        self._closed = True
+        self._server.close()
+        for conn in self._connections:
+            try:
+                conn.close()
+            except OSError:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SilentServer(_UnixServer):
+    """A CUPS server that takes every connection and never answers (nor
+    reads)."""
+
+    def handle(self, conn):
+        while not self._closed:
+            time.sleep(0.1)
+
+
+def _read_request(conn, data):
+    """Reads one HTTP request from `conn` (`data`: bytes read already);
+    returns (request bytes, rest), or (None, data) at the end."""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(65536)
+        if not chunk:
+            return None, data
+        data += chunk
+    head, data = data.split(b"\r\n\r\n", 1)
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value.strip() or 0)
+    while len(data) < length:
+        chunk = conn.recv(65536)
+        if not chunk:
+            return None, data
+        data += chunk
+    return head + b"\r\n\r\n" + data[:length], data[length:]
+
+
+class PasswordServer(_UnixServer):
+    """A CUPS server that answers every request with 401 and asks for a
+    user name and password (HTTP Basic)."""
+
+    def __init__(self):
+        super().__init__()
+        self.requests = 0
+
+    def handle(self, conn):
+        data = b""
+        while True:
+            request, data = _read_request(conn, data)
+            if request is None:
+                return
+            self.requests += 1
+            conn.sendall(b"HTTP/1.1 401 Unauthorized\r\n"
+                         b"WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                         b"Content-Length: 0\r\n\r\n")
+
+
+def _request(operation):
+    """The start of an IPP request of `operation` (below 256) after its
+    HTTP header: the IPP version, then the operation; the body sent as it is
+    or in chunks."""
+    return re.compile(b"\r\n\r\n(?:[0-9a-fA-F]+\r\n)?[\x01\x02][\x00\x01]\x00" +
+                      re.escape(bytes([operation])))
+
+
+CREATE_JOB = _request(5)
+SEND_DOCUMENT = _request(6)
+
+
+class Proxy(_UnixServer):
+    """A way to the CUPS server `cups` that the test can make stop
+    answering: freeze() (or freeze_after(n): once, when a connection has
+    carried n bytes from the program) stops it passing anything on, in both
+    directions, on every connection old and new; thaw() lets it go on.
+    With ignored_attributes set, the answer to a Create-Job says
+    successful-ok-ignored-or-substituted-attributes instead of
+    successful-ok.  With swallow_documents set, a job's document never
+    reaches the server: the connection that begins it is cut off from the
+    server and never answered, so the job stays on the server, waiting for
+    its document, until someone cancels it."""
+
+    def __init__(self, cups):
+        super().__init__()
+        self._upstream = cups.socket
+        self._running = threading.Event()
+        self._running.set()
+        self.freeze_at = None
+        self.ignored_attributes = False
+        self.swallow_documents = False
+        self.frozen_at = None
+
+    def freeze(self):
+        if self._running.is_set():
+            self.frozen_at = time.monotonic()
+        self._running.clear()
+
+    def freeze_after(self, count):
+        self.freeze_at = count
+
+    def thaw(self):
+        self._running.set()
+
+    def handle(self, conn):
+        up = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        up.connect(self._upstream)
+        self._connections.append(up)
+        state = {"create_job": False}
+        threading.Thread(target=self._answers, args=(up, conn, state), daemon=True).start()
+        carried = 0
+        tail = b""
+        while True:
+            self._running.wait()
+            data = conn.recv(65536)
+            if not data:
+                up.shutdown(socket.SHUT_WR)
+                return
+            # Create-Job (5).
+            if CREATE_JOB.search(tail + data):
+                state["create_job"] = True
+            # Send-Document (6): the job's document is swallowed.
+            if self.swallow_documents and SEND_DOCUMENT.search(tail + data):
+                up.close()
+                while not self._closed:
+                    time.sleep(0.1)
+                return
+            tail = data[-32:]
+            carried += len(data)
+            if self.freeze_at is not None and carried >= self.freeze_at:
+                self.freeze_at = None
+                self.freeze()
+                self._running.wait()
+            up.sendall(data)
+
+    @staticmethod
+    def _patch_status(pending, state):
+        """Splits `pending` into what may go to the program now and what
+        waits for more: the answer to the Create-Job goes once its status
+        is there, changed to successful-ok-ignored-or-substituted-attributes
+        (1)."""
+        ready = b""
+        while True:
+            head, sep, body = pending.partition(b"\r\n\r\n")
+            if not sep:
+                return ready, pending
+            if head.startswith(b"HTTP/1.1 100"):
+                # The server's go-ahead before the request's body.
+                ready += head + sep
+                pending = body
+                continue
+            if b"chunked" in head.lower():
+                size, nl, rest = body.partition(b"\r\n")
+                if not nl or len(rest) < 4:
+                    return ready, pending
+                body = size + nl + rest[:2] + b"\x00\x01" + rest[4:]
+            else:
+                if len(body) < 4:
+                    return ready, pending
+                body = body[:2] + b"\x00\x01" + body[4:]
+            state["create_job"] = False
+            return ready + head + sep + body, b""
+
+    def _answers(self, up, conn, state):
+        try:
+            pending = b""
+            while True:
+                self._running.wait()
+                data = up.recv(65536)
+                if not data:
+                    conn.shutdown(socket.SHUT_WR)
+                    return
+                if self.ignored_attributes and state["create_job"]:
+                    pending += data
+                    data, pending = self._patch_status(pending, state)
+                self._running.wait()
+                conn.sendall(data)
+        except OSError:
+            pass
 
 
 def _ipp_string(data, name):

@@ -2,8 +2,8 @@
 at start-up.
 
 - A stopped queue is off line: the printer report and Abort/Retry; the
-  queue started again (cupsenable) and Retry finish the chart, without the
-  bytes of the failed write.
+  queue started again (cupsenable) and Retry finish the chart in a job that
+  starts with the printer set-up.
 - Abort in the middle of a chart leaves no job queued and nothing printed:
   after a document the server refuses, and after a failure of the chart
   itself (a damaged index) while its job is open.
@@ -56,10 +56,11 @@ def test_stopped_queue_then_retry_after_cupsenable(korvel, mkdb):
         finally:
             run.close()
         cs.wait_for(lambda: printer.jobs(), 30, "the job at the printer")
-        # The failed write was the first set-up command (ESC ":").
-        want = cs.expected("ahnentafel_family.prn")[2:]
+        # The failed write was the first set-up command (ESC ":"); the job
+        # that Retry opens starts with the whole set-up, as every job does.
+        want = cs.expected("ahnentafel_family.prn")
         got = printer.jobs()
-        h.check(got == [want], "after Retry the chart goes on without the failed write:\n"
+        h.check(got == [want], "after Retry the chart goes on in a job with the set-up:\n"
                 "{!r}\nnot:\n{!r}".format(want, got))
 
 

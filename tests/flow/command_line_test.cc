@@ -76,6 +76,13 @@ TEST(CommandLineTest, WrongCommandLines) {
       {{"import", "--force", "in.ged"}, "import takes FILE and DATADIR"},
       {{"import", "a", "b", "c"}, "import takes FILE and DATADIR"},
       {{"import", "-f", "a", "b"}, "unknown option '-f' for import"},
+      // An empty word would stand for the current directory (a database
+      // read from, or written into, wherever the shell is) or, as FILE of
+      // export, for standard output: a script's unset variable, not a name.
+      {{"import", "in.ged", ""}, "import: DATADIR is empty"},
+      {{"import", "--force", "", "data"}, "import: FILE is empty"},
+      {{"export", ""}, "export: DATADIR is empty"},
+      {{"export", "data", ""}, "export: FILE is empty"},
   };
   for (const auto& [arguments, error] : cases) {
     const CommandLine command = parseCommandLine(arguments);

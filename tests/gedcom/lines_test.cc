@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <istream>
+#include <streambuf>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,66 @@ TEST(ReadGedcomRecordsTest, BadFilesNameTheLine) {
       EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
     }
   }
+}
+
+
+// An input without end, as /dev/zero or a pipe from a runaway program:
+// `fill` bytes for as long as it is read, up to a safety limit, counting
+// what was served.
+class EndlessInput : public std::streambuf {
+ public:
+  explicit EndlessInput(char fill) { block_.assign(1 << 16, fill); }
+  size_t served = 0;
+
+ protected:
+  int_type underflow() override {
+    if (served >= kLimit) return traits_type::eof();
+    served += block_.size();
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  static constexpr size_t kLimit = 64u << 20;
+  std::string block_;
+};
+
+TEST(ReadGedcomInputTest, StopsAtAFirstBlockThatCannotBeGedcom) {
+  for (const char fill : {'\0', 'x', '\x1a'}) {
+    EndlessInput endless(fill);
+    std::istream in(&endless);
+    std::string data;
+    readGedcomInput(in, data);
+    SCOPED_TRACE(static_cast<int>(fill));
+    EXPECT_LE(endless.served, 4u * kGedcomReadBlock);
+    EXPECT_FALSE(data.empty());
+  }
+}
+
+TEST(ReadGedcomInputTest, WhatMayBeginAFile) {
+  const std::pair<std::string, bool> cases[] = {
+      {"0 HEAD\n", true},
+      {"\n\n  \t\r\n0 HEAD", true},
+      {"\xEF\xBB\xBF" "0 HEAD", true},
+      {std::string("\xFF\xFE" "0\0 \0H\0", 8), true},   // UTF-16, little endian
+      {std::string("\xFE\xFF\0" "0\0 \0H", 8), true},   // UTF-16, big endian
+      {std::string("0\0 \0H\0", 6), true},               // UTF-16 without its mark
+      {"   ", true},                                   // blanks alone: more may come
+      {"1 HEAD", false},
+      {"x", false},
+      {"\x1a" "0 HEAD", false},
+      {std::string(kGedcomReadBlock, '\0'), false},     // a whole block of zero bytes
+  };
+  for (const auto& [head, may] : cases) {
+    SCOPED_TRACE(testing::PrintToString(head.substr(0, 16)));
+    EXPECT_EQ(mayBeginGedcom(head), may);
+  }
+  // A whole file is read whatever its size.
+  std::string file = "0 HEAD\n" + std::string(3 * kGedcomReadBlock, ' ') + "\n0 TRLR\n";
+  std::istringstream in(file);
+  std::string data;
+  readGedcomInput(in, data);
+  EXPECT_EQ(data, file);
 }
 
 }  // namespace

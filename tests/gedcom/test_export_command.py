@@ -8,7 +8,9 @@ when there is no database.
 Run as: python3 test_export_command.py KORVEL [KORVEL_MKDB]"""
 
 import os
+import resource
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -73,6 +75,24 @@ def main():
         if out.count(b" INDI\n") != written.count(b" INDI\n") or \
                 out.count(b" FAM\n") != written.count(b" FAM\n"):
             fail("the damaged export does not hold every other record")
+
+        # A file that cannot be written whole (the file-size limit, a full
+        # disk): status 1, the cause, and no GEDCOM file cut short left
+        # behind; a device named as FILE stays where it is.
+        cut = os.path.join(work, "cut.ged")
+        r = subprocess.run([korvel, "export", SAMPLE, cut], stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=60,
+                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
+                                                                 (2000, 2000)))
+        err = r.stderr.decode("utf-8", "replace")
+        if r.returncode != 1 or "File too large" not in err or os.path.exists(cut):
+            fail("export beyond the size limit: status {}, {!r}, file left: {}".format(
+                r.returncode, err, os.path.exists(cut)))
+        if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
+            status, out, err = run(korvel, "export", SAMPLE, "/dev/full")
+            if status != 1 or "No space left on device" not in err or \
+                    not stat.S_ISCHR(os.stat("/dev/full").st_mode):
+                fail("export to /dev/full: status {}, {!r}".format(status, err))
 
         # No database: status 1, a message, and no file.
         empty = os.path.join(work, "empty")

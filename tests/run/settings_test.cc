@@ -1,4 +1,4 @@
-#include "flow/settings.h"
+#include "run/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,10 @@ TEST(SettingsTest, KnownValuesPassAndOthersAreNamed) {
       {"cups:Office_Laser-2", "IBM437", true},
       {"lp0", nullptr, false},
       {"cups:two words", nullptr, false},
-      {"cups:a/b", nullptr, false},
+      {"cups:office/duplex", nullptr, true},
+      {"cups:a/b/c", nullptr, false},
+      {"cups:/b", nullptr, false},
+      {"cups:a/", nullptr, false},
       {"cups:tab\tname", nullptr, false},
       {nullptr, "latin1", false},
       {nullptr, "utf-16", false},

@@ -1,4 +1,4 @@
-#include "flow/settings.h"
+#include "run/settings.h"
 
 #include <string_view>
 
@@ -25,11 +25,25 @@ bool queueNameByteAllowed(unsigned char ch) {
 std::string printerProblem(std::string_view value) {
   const std::string shown = "KORVEL_PRINTER=" + std::string(value);
   if (value.substr(0, kCupsPrefix.size()) == kCupsPrefix) {
-    const std::string_view queue = value.substr(kCupsPrefix.size());
-    if (queue.size() > kMaxQueueName) return shown + ": a CUPS queue name has at most 127 characters";
-    for (const char ch : queue) {
-      if (!queueNameByteAllowed(static_cast<unsigned char>(ch))) {
-        return shown + ": a CUPS queue name has no blanks, control codes or / \\ ? ' \" #";
+    // A queue, or a queue and one of its instances (as lpoptions keeps
+    // them): "NAME/INSTANCE".
+    std::string_view queue = value.substr(kCupsPrefix.size());
+    std::string_view instance;
+    if (const size_t slash = queue.find('/'); slash != std::string_view::npos) {
+      instance = queue.substr(slash + 1);
+      queue = queue.substr(0, slash);
+      if (queue.empty() || instance.empty()) {
+        return shown + ": \"cups:NAME/INSTANCE\" needs both a queue and an instance";
+      }
+    }
+    for (const std::string_view name : {queue, instance}) {
+      if (name.size() > kMaxQueueName) {
+        return shown + ": a CUPS queue or instance name has at most 127 characters";
+      }
+      for (const char ch : name) {
+        if (!queueNameByteAllowed(static_cast<unsigned char>(ch))) {
+          return shown + ": a CUPS queue name has no blanks, control codes or / \\ ? ' \" #";
+        }
       }
     }
     return {};

@@ -1,0 +1,18 @@
+// A file written whole by a command (a GEDCOM export, a picture): the bytes
+// are ready in memory and go out with the system's writes, so that a full
+// disk or the file-size limit is seen with its cause.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvel {
+
+// Writes `bytes` to `path`, created or truncated.  False with `cause` (the
+// system's words) when the file cannot be made or a write fails; then the
+// regular file made here is removed, so that no file cut short is left.
+// What `path` names when it is not a regular file (a device such as
+// /dev/full, a FIFO, a link to one) is the user's and is never removed.
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& cause);
+
+}  // namespace korvel
