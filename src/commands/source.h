@@ -21,8 +21,9 @@
 // (individual(), marriage(), pieceText(), fields()): RIN r is record r + 1
 // of INDIV2.DAT, a record past the end of a file reads as zeros, as the
 // dialogues read them.  The source holds each file's bytes once: the
-// direct reads and the chart code's channels read the same bytes.  Texts are code page 437 bytes as stored
-// (cp437TextToUtf8 in console/cp437.h makes them UTF-8).
+// direct reads and the chart code's channels read the same bytes.  Texts
+// are code page 437 bytes as stored (cp437TextToUtf8 in console/cp437.h
+// makes them UTF-8).
 //
 // A GEDCOM source keeps the ids of its individuals: gedcomId(rin) is
 // "@I0044@" for the RIN the import gave @I0044@, and rinOfGedcomId finds the
