@@ -15,6 +15,7 @@
 #include "console/ending.h"
 #include "console/files.h"
 #include "console/keys.h"
+#include "console/plain_messages.h"
 #include "console/printer.h"
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -31,7 +32,11 @@ int main(int argc, char** argv) {
     // and status 1) instead of killing the command.
     std::signal(SIGXFSZ, SIG_IGN);
     const CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    return runCommand(command, std::cout, std::cerr);
+    PlainMessages plain(std::cerr.rdbuf());
+    std::ostream messages(&plain);
+    const int status = runCommand(command, std::cout, messages);
+    messages.flush();
+    return status;
   }
   // A setting the program does not know is said before anything is shown.
   const std::string problem =

@@ -35,7 +35,9 @@ ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null
 [ -x /usr/sbin/cupsd ] || need+=(cups)
 command -v lpstat >/dev/null || need+=(cups-client)
 [ -e /usr/share/cups/drv/cupsfilters.drv ] || need+=(cups-filters)
-# pdftotext, to read back what a PDF queue made of a chart by hand.
+# pdfinfo and pdftotext: the sheets a PDF queue makes of a chart, counted and
+# read back (tests/cups; the queue's text filter sets a monospace font of
+# fonts-dejavu-core when the machine has no other).
 command -v pdftotext >/dev/null || need+=(poppler-utils)
 # Headless Chromium, to open the drawn charts' SVG as a browser does.
 command -v chromium >/dev/null || need+=(chromium)

@@ -4,6 +4,10 @@ namespace korvel::commands {
 
 bool readChartOptions(const Arguments& arguments, ChartOptions& options, std::string& error) {
   options.outputFile = arguments.value("output");
+  if (options.outputFile && options.outputFile->empty()) {
+    error = "--output takes a FILE, or - for standard output, not an empty word";
+    return false;
+  }
   if (const std::optional<std::string> encoding = arguments.value("encoding")) {
     if (!parseEncoding(*encoding, options.encoding)) {
       error = "--encoding takes utf-8 or cp437, not '" + *encoding + "'";
@@ -33,11 +37,16 @@ bool openChartOutput(ChartOutput& output, const ChartOptions& options, CommandIo
   return false;
 }
 
+int refuseSourceAsOutput(const std::string& file, CommandIo& io) {
+  return fail(io, file + " is a file that the chart is read from; it is left as it was",
+              kExitFailed);
+}
+
 int finishChart(ChartOutput& output, const ChartOptions& options, CommandIo& io) {
   if (output.finish()) return kExitDone;
   const std::string where = options.outputFile && *options.outputFile != "-"
                                 ? *options.outputFile
-                                : std::string("standard output");
+                                : std::string("the standard output");
   return fail(io, "cannot write " + where + ": " + output.error(), kExitFailed);
 }
 

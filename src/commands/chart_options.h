@@ -33,10 +33,16 @@ template <typename Write>
 int writeChart(Source& source, const ChartOptions& options, CommandIo& io, Write write);
 
 int finishChart(ChartOutput& output, const ChartOptions& options, CommandIo& io);
+// --output FILE that names a file of the SOURCE: the message, status 1, and
+// the file left as it was.
+int refuseSourceAsOutput(const std::string& file, CommandIo& io);
 bool openChartOutput(ChartOutput& output, const ChartOptions& options, CommandIo& io);
 
 template <typename Write>
 int writeChart(Source& source, const ChartOptions& options, CommandIo& io, Write write) {
+  if (options.outputFile && *options.outputFile != "-" && source.readFrom(*options.outputFile)) {
+    return refuseSourceAsOutput(*options.outputFile, io);
+  }
   ChartOutput output(io.out, options.encoding);
   if (!openChartOutput(output, options, io)) return kExitFailed;
   Program& p = source.program();

@@ -316,7 +316,7 @@ int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
   if (!io.out) {
     const int error = errno;
     return fail(io,
-                std::string("cannot write standard output: ") +
+                std::string("cannot write the standard output: ") +
                     (error != 0 ? std::strerror(error) : "the write failed"),
                 kExitFailed);
   }

@@ -207,9 +207,10 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
     if (*output == "-") {
       io.out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
       io.out.flush();
-      if (!io.out) return fail(io, "cannot write standard output", kExitFailed);
+      if (!io.out) return fail(io, "cannot write the standard output", kExitFailed);
     } else {
       std::string cause;
+      if (source->readFrom(*output)) return refuseSourceAsOutput(*output, io);
       if (!writeWholeFile(*output, picture, cause)) {
         return fail(io, "cannot write " + *output + ": " + cause, kExitFailed);
       }

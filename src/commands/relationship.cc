@@ -103,7 +103,7 @@ bool writeNow(CommandIo& io, const std::string& text) {
 int unwritable(CommandIo& io) {
   const int error = errno;
   return fail(io,
-              std::string("cannot write standard output: ") +
+              std::string("cannot write the standard output: ") +
                   (error != 0 ? std::strerror(error) : "the write failed"),
               kExitFailed);
 }

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/files.h"
+#include "console/whole_file.h"
 #include "console/keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
@@ -119,13 +120,24 @@ bool readWholeFile(int fd, std::string& data, size_t headSize = 0,
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
   const std::string path = Files::resolve(dir + name);
+  // Only a regular file is a database file: a FIFO would wait for a writer
+  // and a device such as /dev/zero never ends (as the export refuses them).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
+  // The system's reads, so that a failed read is told with its cause.
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (file.fd < 0) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
   std::string data;
-  if (!readWholeFile(file.fd, data)) throw SourceError("cannot read " + path);
+  if (!readWholeFile(file.fd, data)) {
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
+  }
   return data;
 }
 
@@ -191,6 +203,13 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   return source;
 }
 
+bool Source::readFrom(const std::string& path) const {
+  for (const std::string& file : readFiles_) {
+    if (sameFile(file, path)) return true;
+  }
+  return false;
+}
+
 std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& standardInput) {
   if (argument.empty()) throw SourceError("an empty SOURCE");
   struct stat st {};
@@ -203,8 +222,13 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     if (individuals.empty()) {
       throw SourceError("no PAF 2 database in " + argument + " (INDIV2.DAT is missing or empty)");
     }
-    return fromBytes(std::move(individuals), readDatabaseFile(dir, kMarriagesFileName),
-                     readDatabaseFile(dir, kNamesFileName), Kind::kPafDirectory);
+    std::unique_ptr<Source> source =
+        fromBytes(std::move(individuals), readDatabaseFile(dir, kMarriagesFileName),
+                  readDatabaseFile(dir, kNamesFileName), Kind::kPafDirectory);
+    for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+      source->readFiles_.push_back(Files::resolve(dir + name));
+    }
+    return source;
   }
 
   std::string bytes;
@@ -227,6 +251,7 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
         fromBytes(std::move(db.individuals), std::move(db.marriages), std::move(db.names),
                   Kind::kGedcom);
     source->setGedcomIds(std::move(db.individualIds));
+    if (argument != "-") source->readFiles_.push_back(argument);
     return source;
   } catch (const gedcom::GedcomError& e) {
     throw SourceError(shown + ": " + e.what());

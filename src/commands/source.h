@@ -100,6 +100,10 @@ class Source {
   // for a PAF source or an id the file does not have.
   std::optional<int> rinOfGedcomId(std::string_view id) const;
 
+  // Whether `path` names one of the files the source was read from (the
+  // GEDCOM file, or INDIV2.DAT, MARR2.DAT and NAME2.DAT of the directory).
+  bool readFrom(const std::string& path) const;
+
   // The run context of the chart code (see above).  Channels 1 to 3 hold
   // the three files' names: program().individualsName and the others.
   Program& program();
@@ -127,6 +131,7 @@ class Source {
   File names_;
   int lastRin_ = 0;
   std::vector<std::string> idOfRin_;  // [rin]: the id without "@"
+  std::vector<std::string> readFiles_;
   std::unique_ptr<Run> run_;
 };
 

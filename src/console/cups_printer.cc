@@ -95,9 +95,7 @@ struct Waiting {
     timedOut = false;
     clearPasswordRequest();
   }
-  double elapsed() const {
-    return std::chrono::duration<double>(Clock::now() - startedAt).count();
-  }
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - startedAt).count(); }
   double limit;
   Clock::time_point startedAt = Clock::now();
   // The call gave up because the server took too long.
@@ -278,8 +276,7 @@ class Watcher {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    const auto deadline =
-        Clock::now() + std::chrono::duration<double>(2 * kCallLimitSeconds + 1.0);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(2 * kCallLimitSeconds + 1.0);
     while (wait && gPendingSignal == 0 && Clock::now() < deadline) {
       int status = 0;
       const pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -458,8 +455,8 @@ bool CupsPrinter::haveJob() {
     }
   }
   job->waiting.start();
-  const ipp_status_t created = cups().cupsCreateDestJob(
-      job->http, job->dest, job->info, &job->id, title_.c_str(), numOptions, options);
+  const ipp_status_t created = cups().cupsCreateDestJob(job->http, job->dest, job->info, &job->id,
+                                                        title_.c_str(), numOptions, options);
   cups().cupsFreeOptions(numOptions, options);
   if (!succeeded(created) || job->id <= 0 || cutShort(job->waiting)) {
     // A job the server made after all is not left behind.
@@ -504,12 +501,13 @@ bool CupsPrinter::jobStillOpen() {
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   cups().ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      nullptr, "job-state");
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "job-state");
   waiting.start();
   ipp_t* response = cups().cupsDoRequest(http, request, "/");
   cups().httpClose(http);
-  if (response == nullptr) return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
+  if (response == nullptr)
+    return !cutShort(waiting) || jobFailed(causeOf(waiting), waiting.timedOut);
   ipp_attribute_t* state = cups().ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
   const bool ended = state != nullptr && cups().ippGetInteger(state, 0) >= kJobEnded;
   cups().ippDelete(response);
@@ -538,7 +536,8 @@ bool CupsPrinter::flush() {
   Job& job = *job_;
   if (job.pending.empty()) return true;
   job.waiting.start();
-  http_status_t status = cups().cupsWriteRequestData(job.http, job.pending.data(), job.pending.size());
+  http_status_t status =
+      cups().cupsWriteRequestData(job.http, job.pending.data(), job.pending.size());
   // A write smaller than libcups's buffer only fills the buffer, and a
   // failure to pass the buffer on later goes unreported: it is passed on
   // here and its result checked.
@@ -581,10 +580,9 @@ namespace {
 bool serverAnswersFor(CupsPrinter::Job& job, const std::string& name) {
   const std::string uri = "ipp://localhost/printers/" + name;
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                      uri.c_str());
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      nullptr, "printer-name");
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "printer-name");
   job.waiting.start();
   ipp_t* response = cups().cupsDoRequest(job.http, request, "/");
   if (response == nullptr) return false;
@@ -603,8 +601,8 @@ bool takesDeviceBytes(CupsPrinter::Job& job) {
   // A class: raw when each of its printers is.
   ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                      nullptr, "member-names");
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "member-names");
   job.waiting.start();
   ipp_t* response = cups().cupsDoRequest(job.http, request, "/");
   if (response == nullptr) return false;
@@ -614,7 +612,8 @@ bool takesDeviceBytes(CupsPrinter::Job& job) {
   for (int i = 0; raw && i < count; ++i) {
     const char* name = cups().ippGetString(members, i, nullptr);
     job.waiting.start();
-    cups_dest_t* member = name == nullptr ? nullptr : cups().cupsGetNamedDest(job.http, name, nullptr);
+    cups_dest_t* member =
+        name == nullptr ? nullptr : cups().cupsGetNamedDest(job.http, name, nullptr);
     raw = member != nullptr && optionIs(member, "printer-make-and-model", kRawQueueModel);
     if (member != nullptr) cups().cupsFreeDests(1, member);
   }

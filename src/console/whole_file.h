@@ -15,4 +15,9 @@ namespace korvel {
 // /dev/full, a FIFO, a link to one) is the user's and is never removed.
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& cause);
 
+// Whether `a` and `b` name one existing file (the same device and inode,
+// whatever the spelling, links included): an output named like one of the
+// files a command reads would destroy what it was made from.
+bool sameFile(const std::string& a, const std::string& b);
+
 }  // namespace korvel

@@ -140,6 +140,32 @@ size_t utf8SequenceAt(std::string_view s, size_t i) {
   return static_cast<size_t>(count) + 1;
 }
 
+// Some programs cut a long value into CONC lines every so many bytes, even
+// in the middle of a character: "1 NAME J\xC3" then "2 CONC \xBCrgen".  At
+// `i`, the start of a sequence that a line end cuts short, this gives the
+// bytes from `i` to the end of the character when the next line is a CONC
+// line whose value begins with the character's missing bytes (the value is
+// joined byte for byte, so the character is whole again); 0 otherwise.
+size_t concSplitSequenceAt(std::string_view s, size_t i) {
+  std::string character(1, s[i]);
+  size_t j = i + 1;
+  while (j < s.size() && static_cast<uint8_t>(s[j]) >= 0x80 && character.size() < 4) {
+    character.push_back(s[j++]);
+  }
+  if (j >= s.size() || (s[j] != '\r' && s[j] != '\n')) return 0;
+  while (j < s.size() && (s[j] == '\r' || s[j] == '\n')) ++j;
+  while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+  const size_t digits = j;
+  while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+  if (j == digits || s.substr(j, 6) != " CONC ") return 0;
+  j += 6;
+  for (;;) {
+    if (utf8SequenceAt(character, 0) == character.size()) return j - i;
+    if (character.size() >= 4 || j >= s.size()) return 0;
+    character.push_back(s[j++]);
+  }
+}
+
 // The position of the first byte that breaks UTF-8, or npos.
 size_t firstBadUtf8(std::string_view s) {
   size_t i = 0;
@@ -153,7 +179,8 @@ size_t firstBadUtf8(std::string_view s) {
     }
     while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80) ++i;
     if (i == s.size()) break;
-    const size_t length = utf8SequenceAt(s, i);
+    size_t length = utf8SequenceAt(s, i);
+    if (length == 0) length = concSplitSequenceAt(s, i);
     if (length == 0) return i;
     i += length;
   }

@@ -1,6 +1,8 @@
 #include "gedcom/export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -571,18 +573,27 @@ bool readWhole(const std::string& path, std::string& bytes, bool& missing, std::
     error = path + ": not a regular file";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Read with the system's reads, so that a failed read is told with its
+  // cause instead of passing for an empty file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": read error";
-    return false;
+  bytes.clear();
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<size_t>(n));
   }
-  bytes = std::move(all).str();
+  ::close(fd);
   return true;
 }
 
@@ -651,6 +662,17 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
       return 1;
     }
     return 0;
+  }
+  // FILE must not be a file of the database just read (a slip of the
+  // keyboard such as "korvel export sample sample/INDIV2.DAT").
+  std::string dir = options.dataDir.empty() ? "./" : options.dataDir;
+  if (dir.back() != '/') dir += '/';
+  for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+    if (sameFile(Files::resolve(dir + name), options.gedcomFile)) {
+      messages << "korvel: " << options.gedcomFile
+               << " is a file of the database exported; it is left as it was\n";
+      return 1;
+    }
   }
   std::string cause;
   if (!writeWholeFile(options.gedcomFile, result.gedcom, cause)) {

@@ -82,6 +82,7 @@ def main():
                       ["ahnentafel", SAMPLE, "1", "--generations"],
                       ["ahnentafel", SAMPLE, "1", "--encoding", "latin1"],
                       ["ahnentafel", SAMPLE, "1", "--bogus"],
+                      ["ahnentafel", SAMPLE, "1", "--output", ""],
                       ["descent", SAMPLE, "18"], ["descent", SAMPLE, "18", "1", "--title"]):
         _, err = expect(korvel, arguments, 2, out=b"")
         first, _, rest = err.partition("\n")
@@ -105,6 +106,14 @@ def main():
     short, _ = expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations", "3"], 0)
     expect(korvel, ["ahnentafel", SAMPLE, "1", "--generations=003"], 0, out=short)
 
+    # What the user typed comes back in the messages without its control
+    # codes: an escape sequence in an argument never reaches the terminal.
+    _, err = expect(korvel, ["ahnentafel", SAMPLE, "zz\x1b[31mred\x07"], 1, out=b"",
+                    err_has=["zz?[31mred?"])
+    _, err = expect(korvel, ["ahnentafel", SAMPLE + "\x1b]0;title\x07", "1"], 1, out=b"")
+    if "\x1b" in err or "\x07" in err:
+        fail("a control code went to standard error: {!r}".format(err))
+
     # SOURCE: not there, or no database in it.
     work = tempfile.mkdtemp(prefix="korvel-cmdline-")
     try:
@@ -122,6 +131,44 @@ def main():
             expect(korvel, ["ahnentafel", "/dev/zero", "1"], 1, out=b"",
                    err_has=["/dev/zero: line 1: "])
 
+        # A database file that is not a regular file (a FIFO without a
+        # writer, a link to /dev/zero, a directory) is refused at once.
+        for what, make in (("fifo", os.mkfifo), ("zero", lambda p: os.symlink("/dev/zero", p)),
+                           ("dir", os.mkdir)):
+            odd = os.path.join(work, "odd-" + what)
+            os.mkdir(odd)
+            make(os.path.join(odd, "INDIV2.DAT"))
+            expect(korvel, ["ahnentafel", odd, "1"], 1, out=b"", err_has=["not a regular file"])
+
+        # A database file that cannot be read (the process's own memory at
+        # offset 0: an I/O error): the cause in the message.
+        if os.path.exists("/proc/self/mem"):
+            broken = os.path.join(work, "broken")
+            os.mkdir(broken)
+            os.symlink("/proc/self/mem", os.path.join(broken, "INDIV2.DAT"))
+            expect(korvel, ["ahnentafel", broken, "1"], 1, out=b"",
+                   err_has=["cannot read ", "Input/output error"])
+
+        # --output FILE that is a file of the SOURCE (the GEDCOM file, a
+        # database file, under another spelling or a link): refused, and the
+        # file is left as it was.
+        copy = os.path.join(work, "copy")
+        shutil.copytree(SAMPLE, copy)
+        ged = os.path.join(work, "tree.ged")
+        subprocess.run([korvel, "export", SAMPLE, ged], check=True)
+        link = os.path.join(work, "names-link")
+        os.symlink(os.path.join(copy, "NAME2.DAT"), link)
+        for arguments, target in ((["ahnentafel", ged, "@I1@"], ged),
+                                  (["descent", copy, "18", "1"], os.path.join(copy, "INDIV2.DAT")),
+                                  (["ahnentafel", copy, "1"], link)):
+            with open(target, "rb") as f:
+                before = f.read()
+            expect(korvel, arguments + ["--output", target], 1, out=b"",
+                   err_has=[target + " is a file that the chart is read from"])
+            with open(target, "rb") as f:
+                if f.read() != before:
+                    fail("{} --output {}: the source was overwritten".format(arguments, target))
+
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
         named = os.path.join(work, "line.txt")
@@ -138,7 +185,7 @@ def main():
         big = os.path.join(work, "big.txt")
         with open(big, "wb") as f:
             expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=f, preexec=size_limit,
-                   err_has=["cannot write standard output: File too large"])
+                   err_has=["cannot write the standard output: File too large"])
         expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", big], 1, out=b"",
                preexec=size_limit, err_has=["cannot write " + big + ": File too large"])
         if os.path.exists(big):
@@ -146,7 +193,7 @@ def main():
         if stat.S_ISCHR(os.stat("/dev/full").st_mode) if os.path.exists("/dev/full") else False:
             with open("/dev/full", "wb") as full:
                 expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=full,
-                       err_has=["cannot write standard output: No space left on device"])
+                       err_has=["cannot write the standard output: No space left on device"])
             # FILE that is a device, or a link to one, fails as the device
             # does and is left where it is: only a regular file that the
             # command made is removed.
@@ -167,7 +214,7 @@ def main():
         os.close(reader)
         with os.fdopen(writer, "wb") as closed:
             expect(korvel, ["ahnentafel", SAMPLE, "1"], 1, stdout=closed, preexec=no_sigpipe,
-                   err_has=["cannot write standard output: Broken pipe"])
+                   err_has=["cannot write the standard output: Broken pipe"])
         expect(korvel, ["ahnentafel", SAMPLE, "1", "--output", os.path.join(work, "no", "x")], 1,
                out=b"", err_has=["cannot write"])
         # A person not found makes no output file.

@@ -327,6 +327,15 @@ def test_command_line_errors(korvel, work):
         check(status == 1 and "No space left on device" in err, "full: {} {}".format(status, err))
         check(os.path.islink(link) and stat.S_ISCHR(os.stat("/dev/full").st_mode),
               "a failed --output removed a link to a device")
+    # FILE that is the SOURCE itself is refused and left as it was.
+    ged = os.path.join(work, "tree.svg")
+    subprocess.run([korvel, "export", SAMPLE, ged], check=True)
+    with open(ged, "rb") as f:
+        before = f.read()
+    status, output, err = run(korvel, "pedigree", ged, "@I1@", "--output", ged)
+    with open(ged, "rb") as f:
+        check(status == 1 and "is a file that the chart is read from" in err and f.read() == before,
+              "--output SOURCE: {} {}".format(status, err))
     status, output, err = run(korvel, "pedigree", "--help")
     check(status == 0 and b"--fan" in output and b"--empty-boxes" in output, "pedigree --help")
     # A printer device cannot print a picture.

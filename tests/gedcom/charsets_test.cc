@@ -38,6 +38,12 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + header("UTF-8") + name + "J\xC3\xBCrgen",
        Charset::kUtf8, "J\xC3\xBCrgen"},
       {"UTF-8 said", header("UTF-8") + name + "J\xC3\xBCrgen", Charset::kUtf8, "J\xC3\xBCrgen"},
+      // A character cut in two by a CONC line, as some programs cut long
+      // values every so many bytes: whole again once the value is joined.
+      {"UTF-8 cut by CONC", header("UTF-8") + name + "J\xC3\r\n2 CONC \xBCrgen", Charset::kUtf8,
+       "J\xC3\r\n2 CONC \xBCrgen"},
+      {"no CHAR, UTF-8 of three bytes cut by CONC", "0 HEAD\n" + name + "\xE2\x82\n  3 CONC \xAC",
+       Charset::kUtf8, "\xE2\x82\n  3 CONC \xAC"},
       {"UNICODE said, 8-bit bytes", header("UNICODE") + name + "\xC3\xA9", Charset::kUtf8,
        "\xC3\xA9"},
       {"no CHAR, UTF-8 bytes", "0 HEAD\n" + name + "\xC5\x81\x61", Charset::kUtf8, "\xC5\x81\x61"},
@@ -116,6 +122,10 @@ TEST(DecodeGedcomFileTest, BadBytesNameTheLine) {
       {"Latin-1 in a UTF-8 file", header("UTF-8") + "0 @I1@ INDI\r\n1 NAME Ren\xE9\r\n0 TRLR\r\n",
        6, "not UTF-8"},
       {"a cut sequence, LF ends", "0 HEAD\n1 CHAR UTF-8\n1 NAME \xC3", 3, "not UTF-8"},
+      // CONT puts a line break inside the character; a CONC line that does
+      // not go on with the character's bytes leaves it cut.
+      {"a sequence cut by CONT", "0 HEAD\n1 CHAR UTF-8\n1 NAME \xC3\n2 CONT \xBC", 3, "not UTF-8"},
+      {"CONC without the rest", "0 HEAD\n1 CHAR UTF-8\n1 NAME \xC3\n2 CONC x", 3, "not UTF-8"},
       {"CR ends", "0 HEAD\r1 CHAR UTF-8\r\r1 NAME \xC0\xAF", 4, "not UTF-8"},
       {"after a mark",
        "\xEF\xBB\xBF"

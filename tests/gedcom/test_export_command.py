@@ -94,6 +94,28 @@ def main():
                     not stat.S_ISCHR(os.stat("/dev/full").st_mode):
                 fail("export to /dev/full: status {}, {!r}".format(status, err))
 
+        # FILE that is a file of the database exported is refused.
+        copy = os.path.join(work, "copy")
+        shutil.copytree(SAMPLE, copy)
+        target = os.path.join(copy, "INDIV2.DAT")
+        with open(target, "rb") as f:
+            before = f.read()
+        status, out, err = run(korvel, "export", copy, target)
+        with open(target, "rb") as f:
+            if status != 1 or "is a file of the database exported" not in err or f.read() != before:
+                fail("export onto INDIV2.DAT: status {}, {!r}".format(status, err))
+
+        # A database file that cannot be read (here the process's own memory
+        # at offset 0, which Linux answers with an I/O error): the cause, not
+        # "missing or empty".
+        if os.path.exists("/proc/self/mem"):
+            broken = os.path.join(work, "broken")
+            os.makedirs(broken)
+            os.symlink("/proc/self/mem", os.path.join(broken, "INDIV2.DAT"))
+            status, out, err = run(korvel, "export", broken)
+            if status != 1 or "missing or empty" in err or "error" not in err.lower():
+                fail("unreadable INDIV2.DAT: status {}, {!r}".format(status, err))
+
         # No database: status 1, a message, and no file.
         empty = os.path.join(work, "empty")
         os.makedirs(empty)
