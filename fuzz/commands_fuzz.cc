@@ -11,7 +11,9 @@
 //     the output and messages that each begin with "korvel: " (or list the
 //     people a name gives);
 //   - the UTF-8 and the code page 437 forms of one chart have the same
-//     lines (LF against CR LF), and a second run gives the same bytes.
+//     lines (LF against CR LF), and a second run gives the same bytes;
+//   - `korvel find -` lists the people in well-formed UTF-8 lines that hold
+//     no control (a tab only between the fields of --format tsv).
 // The number of generations stays at 10: a person who is his own ancestor
 // through both parents makes 2^(generations - 1) entries, as it must.
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/unicode_text.h"
 #include "flow/command_line.h"
 #include "fuzz_support.h"
 
@@ -88,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome again = runOn(gedcom, arguments);
     KORVEL_FUZZ_CHECK(again.status == utf8.status && again.out == utf8.out,
                       "%s: a second run differs", arguments[0].c_str());
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"find", "-", "a"},
+        std::vector<std::string>{"find", "-", "--format", "tsv", "e"}}) {
+    const Outcome found = runOn(gedcom, arguments);
+    checkOutcome(found, arguments);
+    const bool tsv = arguments.size() > 3;
+    std::string clean = found.out;
+    for (char& c : clean) {
+      if (c == '\n' || (tsv && c == '\t')) c = ' ';
+    }
+    KORVEL_FUZZ_CHECK(withoutControls(clean) == clean, "find: a control or broken UTF-8 in %s",
+                      found.out.c_str());
   }
   return 0;
 }

@@ -7,7 +7,10 @@
 //   - the files are whole records, each header as the readers take it;
 //   - every link of an individual or a marriage designates a record of its
 //     file (a piece, a marriage, an individual);
-//   - the name search finds every stored piece at its own record.
+//   - the name search finds every stored piece at its own record;
+//   - the import in memory that keeps the originals gives the same records
+//     with the same texts to the charts, and a UTF-8 text without controls
+//     for each piece.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/unicode_text.h"
 #include "fuzz_support.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
@@ -119,5 +123,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   files.closeAll();
+
+  gedcom::ImportedDatabase kept;
+  try {
+    kept = gedcom::importGedcom(std::string(input), true);
+  } catch (const gedcom::GedcomError& e) {
+    // Only more distinct UTF-8 texts than piece links could refuse it.
+    KORVEL_FUZZ_CHECK(std::string_view(e.what()).find("65,534") != std::string_view::npos,
+                      "refused only with its originals: %s", e.what());
+    return 0;
+  }
+  KORVEL_FUZZ_CHECK(kept.individuals.size() == db.individuals.size() &&
+                        kept.marriages.size() == db.marriages.size(),
+                    "the originals change the records");
+  const int keptRecords = static_cast<int>(kept.names.size() / kNamePieceRecordLength);
+  KORVEL_FUZZ_CHECK(kept.pieceOriginals.size() == keptRecords - 2, "%d originals of %d pieces",
+                    kept.pieceOriginals.size(), keptRecords - 2);
+  for (int link = 2; link < keptRecords; ++link) {
+    const std::string_view text = kept.pieceOriginals.text(link);
+    KORVEL_FUZZ_CHECK(!text.empty() && text.back() != ' ' && withoutControls(text) == text,
+                      "original of piece %d: %.*s", link, static_cast<int>(text.size()),
+                      text.data());
+  }
+  auto storedText = [](const std::string& names, int link) {
+    if (link == 0) return std::string();
+    return trimPieceText(NamePieceRecord(reinterpret_cast<const uint8_t*>(names.data()) +
+                                         static_cast<size_t>(link) * kNamePieceRecordLength)
+                             .pieceText());
+  };
+  for (int rin = 1; rin <= individuals; ++rin) {
+    const size_t at = static_cast<size_t>(rin) * kIndividualRecordLength;
+    const IndividualRecord a(reinterpret_cast<const uint8_t*>(db.individuals.data()) + at);
+    const IndividualRecord b(reinterpret_cast<const uint8_t*>(kept.individuals.data()) + at);
+    const int linksA[] = {a.surnamePiece(), a.givenPiece1(), a.givenPiece2(),
+                          a.birthPlace(1),  a.birthPlace(2), a.birthPlace(3),
+                          a.deathPlace(1),  a.deathPlace(2), a.deathPlace(3)};
+    const int linksB[] = {b.surnamePiece(), b.givenPiece1(), b.givenPiece2(),
+                          b.birthPlace(1),  b.birthPlace(2), b.birthPlace(3),
+                          b.deathPlace(1),  b.deathPlace(2), b.deathPlace(3)};
+    for (int i = 0; i < 9; ++i) {
+      KORVEL_FUZZ_CHECK(storedText(db.names, linksA[i]) == storedText(kept.names, linksB[i]),
+                        "RIN %d piece %d reads otherwise with the originals", rin, i);
+    }
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "commands/person.h"
 #include "commands/source.h"
 #include "console/cp437.h"
+#include "console/unicode_text.h"
 
 namespace korvel::commands {
 
@@ -25,7 +26,9 @@ const char* const kFindHelp =
     "names, each word a different one, in any order; capitals and accents do\n"
     "not count: \"harr\" finds Harrow, \"muller\" and \"MÜLL\" find Müller,\n"
     "\"e\" finds é and É, \"ss\" ß, \"ae\" æ; \"thomas harrow\" and \"harrow thomas\"\n"
-    "find the same people.\n"
+    "find the same people.  A GEDCOM source's names are matched, and its names\n"
+    "and places shown, as the file wrote them; Greek and Cyrillic words match\n"
+    "in either case and without accents (\"ΠΑΠΑΔΟΠΟΥΛΟΣ\" finds Παπαδόπουλος).\n"
     "\n"
     "Options:\n"
     "  --format tsv   tab-separated fields with a header line, for scripts:\n"
@@ -51,15 +54,27 @@ class PieceKeys {
  public:
   explicit PieceKeys(Source& source) : source_(source), slot_(size_t{1} << 16, -1) {}
   const PieceKey& of(uint16_t link) {
-    int& slot = slot_[link];
-    if (slot < 0) {
-      slot = static_cast<int>(keys_.size());
-      keys_.push_back(pieceKeyOf(link == 0 ? std::string() : source_.pieceText(link)));
-    }
-    return keys_[static_cast<size_t>(slot)];
+    const int slot = slot_[link];
+    if (slot >= 0) return keys_[static_cast<size_t>(slot)];
+    return add(link);
   }
 
  private:
+  // The key of a link met for the first time (apart from the lookup above,
+  // which runs three times a person).
+  [[gnu::noinline]] const PieceKey& add(uint16_t link) {
+    slot_[link] = static_cast<int>(keys_.size());
+    // A GEDCOM source's pieces are matched as the file wrote them.
+    if (link == 0) {
+      keys_.emplace_back();
+    } else if (source_.hasOriginalTexts()) {
+      keys_.push_back(pieceKeyOfUtf8(source_.originalPieceText(link)));
+    } else {
+      keys_.push_back(pieceKeyOf(source_.pieceText(link)));
+    }
+    return keys_.back();
+  }
+
   Source& source_;
   std::vector<int> slot_;  // [link]: the key's place in keys_, or -1
   std::deque<PieceKey> keys_;
@@ -153,13 +168,21 @@ size_t appendText(Table& table, std::string_view cp437) {
   return cp437.size();
 }
 
+// Appends a UTF-8 text (a GEDCOM source's, which holds no controls); its
+// width in columns.
+size_t appendUtf8Text(Table& table, std::string_view utf8) {
+  table.text() += utf8;
+  return terminalColumns(utf8);
+}
+
 // "b: 14 Mar 1921 Canterbury, Kent, England", as the Ahnentafel chart
 // shows a birth; nothing when there is neither date nor place.
+template <typename Append>
 size_t appendEvent(Table& table, std::string_view label, std::string_view dateText,
-                   std::string_view placeText) {
+                   std::string_view placeText, Append append) {
   if (dateText.empty() && placeText.empty()) return 0;
-  size_t width = appendText(table, label) + appendText(table, dateText);
-  if (!placeText.empty()) width += appendText(table, " ") + appendText(table, placeText);
+  size_t width = append(table, label) + append(table, dateText);
+  if (!placeText.empty()) width += append(table, " ") + append(table, placeText);
   return width;
 }
 
@@ -193,22 +216,36 @@ class FieldsReader {
   PersonFields fields_;
 };
 
-void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
-  const PersonFields& f = reader.read(rin);
+// One line's fields: `append` puts a text of `f` in the table (code page
+// 437 or UTF-8, as `f` holds them).
+template <typename Append>
+void addFields(Table& table, Source& source, const PersonFields& f, int rin, bool tsv,
+               Append append) {
   const std::string number = std::to_string(rin);
   table.endField(appendText(table, number));
-  table.endField(appendText(table, source.gedcomId(rin)));
-  table.endField(appendText(table, f.surnameText) + appendText(table, f.givenText1) +
-                 appendText(table, f.givenText2));
+  // A GEDCOM id is the file's text, UTF-8 as the file was decoded.
+  table.endField(appendUtf8Text(table, withoutControls(source.gedcomId(rin))));
+  table.endField(append(table, f.surnameText) + append(table, f.givenText1) +
+                 append(table, f.givenText2));
   if (tsv) {
-    table.endField(appendText(table, withoutLeadingBlank(f.birthDateText)));
-    table.endField(appendText(table, f.birthPlaceText));
-    table.endField(appendText(table, withoutLeadingBlank(f.deathDateText)));
-    table.endField(appendText(table, f.deathPlaceText));
+    table.endField(append(table, withoutLeadingBlank(f.birthDateText)));
+    table.endField(append(table, f.birthPlaceText));
+    table.endField(append(table, withoutLeadingBlank(f.deathDateText)));
+    table.endField(append(table, f.deathPlaceText));
   } else {
-    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText));
-    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText));
+    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText, append));
+    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText, append));
   }
+}
+
+void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
+  if (source.hasOriginalTexts()) {
+    // A GEDCOM source's names and places as the file wrote them (the
+    // import has made their controls blanks).
+    addFields(table, source, source.displayFields(rin), rin, tsv, appendUtf8Text);
+    return;
+  }
+  addFields(table, source, reader.read(rin), rin, tsv, appendText);
 }
 
 }  // namespace

@@ -51,11 +51,9 @@ bool assignAll(const Slots& slots, size_t wordCount, uint32_t skip = 0) {
   return true;
 }
 
-}  // namespace
-
-PieceKey pieceKeyOf(std::string_view cp437Piece) {
+PieceKey keyOfWords(std::vector<std::string> words) {
   PieceKey key;
-  key.words = searchWordsOfCp437(cp437Piece);
+  key.words = std::move(words);
   std::string whole;
   for (const std::string& w : key.words) whole += w;
   key.soundexCodes.push_back(americanSoundex(whole));
@@ -63,6 +61,16 @@ PieceKey pieceKeyOf(std::string_view cp437Piece) {
     for (const std::string& w : key.words) key.soundexCodes.push_back(americanSoundex(w));
   }
   return key;
+}
+
+}  // namespace
+
+PieceKey pieceKeyOf(std::string_view cp437Piece) {
+  return keyOfWords(searchWordsOfCp437(cp437Piece));
+}
+
+PieceKey pieceKeyOfUtf8(std::string_view utf8Piece) {
+  return keyOfWords(searchWordsOfUtf8(utf8Piece));
 }
 
 NameMatcher::NameMatcher(const std::vector<std::string>& query, bool soundex) : soundex_(soundex) {

@@ -26,6 +26,8 @@ struct PieceKey {
 
 // A stored piece (code page 437 text) prepared for matching.
 PieceKey pieceKeyOf(std::string_view cp437Piece);
+// A piece as a GEDCOM file wrote it (UTF-8) prepared for matching.
+PieceKey pieceKeyOfUtf8(std::string_view utf8Piece);
 
 class NameMatcher {
  public:

@@ -10,7 +10,6 @@
 #include "commands/chart_options.h"
 #include "commands/commands.h"
 #include "commands/person.h"
-#include "console/cp437.h"
 #include "console/whole_file.h"
 #include "drawing/drawing_library.h"
 #include "drawing/fan_layout.h"
@@ -70,20 +69,20 @@ std::string trimmed(std::string_view s) {
 
 // A place as its pieces, the ones left out dropped ("Ashford, , England"
 // reads "Ashford, England").
-std::string placeText(const std::string& cp437) {
+std::string placeText(const std::string& utf8) {
   std::string out;
   size_t start = 0;
-  while (start <= cp437.size()) {
-    size_t end = cp437.find(',', start);
-    if (end == std::string::npos) end = cp437.size();
-    const std::string piece = trimmed(std::string_view(cp437).substr(start, end - start));
+  while (start <= utf8.size()) {
+    size_t end = utf8.find(',', start);
+    if (end == std::string::npos) end = utf8.size();
+    const std::string piece = trimmed(std::string_view(utf8).substr(start, end - start));
     if (!piece.empty()) {
       if (!out.empty()) out += ", ";
       out += piece;
     }
     start = end + 1;
   }
-  return cp437TextToUtf8(out);
+  return out;
 }
 
 }  // namespace
@@ -96,13 +95,14 @@ drawing::Ancestry ancestryOf(Source& source, int rin, int generations) {
         return drawing::Parents{father == 0 ? -1L : long{father}, mother == 0 ? -1L : long{mother}};
       },
       [&](long key) {
-        const PersonFields f = source.fields(static_cast<double>(key));
+        // The texts in UTF-8: a GEDCOM source's as the file wrote them.
+        const PersonFields f = source.displayFields(static_cast<double>(key));
         drawing::ChartPerson p;
         p.rin = key;
-        p.name = cp437TextToUtf8(f.surnameText + f.givenText1 + f.givenText2);
-        p.birthDate = cp437TextToUtf8(trimmed(f.birthDateText));
+        p.name = f.surnameText + f.givenText1 + f.givenText2;
+        p.birthDate = trimmed(f.birthDateText);
         p.birthPlace = placeText(f.birthPlaceText);
-        p.deathDate = cp437TextToUtf8(trimmed(f.deathDateText));
+        p.deathDate = trimmed(f.deathDateText);
         p.deathPlace = placeText(f.deathPlaceText);
         return p;
       });

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/unicode_text.h"
 #include "console/files.h"
 #include "console/whole_file.h"
 #include "console/keys.h"
@@ -18,6 +20,7 @@
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
 #include "gedcom/lines.h"
+#include "paf/dates.h"
 #include "paf/names.h"
 
 namespace korvel::commands {
@@ -246,11 +249,12 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     }
   }
   try {
-    gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes));
+    gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes), true);
     std::unique_ptr<Source> source =
         fromBytes(std::move(db.individuals), std::move(db.marriages), std::move(db.names),
                   Kind::kGedcom);
     source->setGedcomIds(std::move(db.individualIds));
+    source->originals_ = std::move(db.pieceOriginals);
     if (argument != "-") source->readFiles_.push_back(argument);
     return source;
   } catch (const gedcom::GedcomError& e) {
@@ -326,6 +330,63 @@ PersonFields Source::fields(double rin) {
   PersonFields fields;
   readPersonFields(p, fields, rin);
   return fields;
+}
+
+bool Source::showsPiece(int link) const {
+  if (link <= 0) return false;
+  if (static_cast<size_t>(link) * kNamePieceRecordLength >= names_.bytes->size()) return false;
+  // A text that reads as a number above 0 is no piece to the charts.
+  const std::string stored = pieceText(link);
+  const size_t first = stored.find_first_not_of(' ');
+  const char lead = first == std::string::npos ? ' ' : stored[first];
+  return !(((lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.') &&
+           readNumberText(stored) > 0);
+}
+
+PersonFields Source::displayFields(double rin) {
+  if (!hasOriginalTexts()) {
+    PersonFields f = fields(rin);
+    for (std::string* text : {&f.surnameText, &f.givenText1, &f.givenText2, &f.birthDateText,
+                              &f.birthPlaceText, &f.deathDateText, &f.deathPlaceText}) {
+      *text = cp437TextToUtf8(*text);
+    }
+    // Code page 437 lacks the capitals of some of its small letters (á, í,
+    // ó, ú, â ...): the surname gets them here.
+    f.surnameText = capitalsOfUtf8(f.surnameText);
+    return f;
+  }
+  // The fields as the charts form them (paf/person.cc), each piece's text
+  // as the file wrote it.
+  const IndividualRecord record = individual(rin);
+  PersonFields f;
+  appendPafDate(f.birthDateText, record.birthDate());
+  appendPafDate(f.deathDateText, record.deathDate());
+  auto original = [&](int link) {
+    const std::string_view text = originalPieceText(link);
+    return text.empty() ? cp437TextToUtf8(pieceText(link)) : std::string(text);
+  };
+  const int surname = record.surnamePiece();
+  const std::string stored = showsPiece(surname) ? pieceText(surname) : std::string();
+  // Tested on the piece as stored, as the charts test it.
+  if (stored.empty() || stored == " " || stored.starts_with("UNKNOWN") ||
+      stored.starts_with(" UNKNOWN")) {
+    f.surnameText = "________";
+  } else {
+    f.surnameText = capitalsOfUtf8(original(surname));
+  }
+  if (showsPiece(record.givenPiece1())) f.givenText1 = ", " + original(record.givenPiece1());
+  if (showsPiece(record.givenPiece2())) {
+    f.givenText2 = (f.givenText1.empty() ? ", " : " ") + original(record.givenPiece2());
+  }
+  auto place = [&](int link1, int link2, int link3, std::string& text) {
+    if (showsPiece(link1)) text = original(link1);
+    for (int link : {link2, link3}) {
+      if (showsPiece(link)) text += ", " + original(link);
+    }
+  };
+  place(record.birthPlace(1), record.birthPlace(2), record.birthPlace(3), f.birthPlaceText);
+  place(record.deathPlace(1), record.deathPlace(2), record.deathPlace(3), f.deathPlaceText);
+  return f;
 }
 
 std::string Source::gedcomId(int rin) const {

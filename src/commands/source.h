@@ -25,6 +25,13 @@
 // are code page 437 bytes as stored (cp437TextToUtf8 in console/cp437.h
 // makes them UTF-8).
 //
+// A GEDCOM source also keeps each piece's text as the file wrote it, in
+// UTF-8 (originalPieceText): the letters that code page 437 lacks (Greek,
+// Cyrillic, "ł", "ő", Chinese) are there, where the PAF image has their
+// nearest letters or "?".  displayFields() gives a person's texts from them
+// for the drawn charts and the name search; the text charts read the PAF
+// image, as the dialogue's report files hold it.
+//
 // A GEDCOM source keeps the ids of its individuals: gedcomId(rin) is
 // "@I0044@" for the RIN the import gave @I0044@, and rinOfGedcomId finds the
 // RIN again.
@@ -39,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gedcom/paf_image.h"
 #include "paf/person.h"
 #include "paf/records.h"
 #include "run/program.h"
@@ -94,6 +102,19 @@ class Source {
   // The display texts of `rin`, as both charts show them.
   PersonFields fields(double rin);
 
+  // Whether the source holds the pieces' texts as a GEDCOM file wrote them.
+  bool hasOriginalTexts() const { return originals_.size() > 0; }
+  // The UTF-8 text of the piece of link `link` as the GEDCOM file wrote it
+  // (not cut to 17 characters); empty for a link that has none, and for
+  // every link of a PAF source.
+  std::string_view originalPieceText(int link) const { return originals_.text(link); }
+  // The display texts of `rin` as fields() has them, in UTF-8, the surname
+  // in capitals of its own script ("ΠΑΠΑΔΟΠΟΥΛΟΣ", "WÓJCIK", "NÚÑEZ", where
+  // code page 437 has no "Ú"): from the originals for a GEDCOM source (each
+  // piece shown where the charts show one), from the code page 437 texts
+  // for a PAF source.
+  PersonFields displayFields(double rin);
+
   // "@I0044@" for a GEDCOM source, "" for a PAF source or a RIN no id has.
   std::string gedcomId(int rin) const;
   // The RIN of a GEDCOM id ("@I0044@"; the "@"s may be left out); nothing
@@ -123,6 +144,8 @@ class Source {
   };
 
   void setGedcomIds(std::vector<std::string> ids);
+  // Whether the charts show a piece for `link` (as appendNamePiece decides).
+  bool showsPiece(int link) const;
   static const uint8_t* record(const File& file, double number);
 
   Kind kind_ = Kind::kPafDirectory;
@@ -131,6 +154,7 @@ class Source {
   File names_;
   int lastRin_ = 0;
   std::vector<std::string> idOfRin_;  // [rin]: the id without "@"
+  gedcom::PieceOriginals originals_;  // GEDCOM: the pieces' UTF-8 texts
   std::vector<std::string> readFiles_;
   std::unique_ptr<Run> run_;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/cp437.h"
+#include "console/unicode_text.h"
 #include "console/utf8.h"
 
 namespace korvel {
@@ -36,6 +37,35 @@ constexpr const char* kLatinForms[0x180 - 0xC0] = {
     // U+0170 Ű ű Ų ų Ŵ ŵ Ŷ ŷ Ÿ Ź ź Ż ż Ž ž ſ
     "u", "u", "u", "u", "w", "w", "y", "y", "y", "z", "z", "z", "z", "z", "z", "s",
 };
+
+// The search form of a Vietnamese letter of Latin Extended Additional
+// (U+1EA0 to U+1EF9): its base letter.
+const char* vietnameseForm(char32_t cp) {
+  if (cp <= 0x1EB7) return "a";
+  if (cp <= 0x1EC7) return "e";
+  if (cp <= 0x1ECB) return "i";
+  if (cp <= 0x1EE3) return "o";
+  if (cp <= 0x1EF1) return "u";
+  return "y";
+}
+
+// A Greek or Cyrillic letter as a small letter without accents: "Ό", "ό"
+// and "Ο" alike, final "ς" as "σ", "ё" as "е", so that a word typed in
+// capitals (which Greek writes without accents) finds the name.
+char32_t greekOrCyrillicForm(char32_t cp) {
+  cp = capitalOfCodePoint(cp);
+  if (cp == 0x03AA) cp = 0x0399;  // Ϊ: Ι
+  if (cp == 0x03AB) cp = 0x03A5;  // Ϋ: Υ
+  if (cp == 0x0401) cp = 0x0415;  // Ё: Е
+  if ((cp >= 0x0391 && cp <= 0x03A9) || (cp >= 0x0410 && cp <= 0x042F)) return cp + 0x20;
+  if (cp >= 0x0400 && cp <= 0x040F) return cp + 0x50;
+  if (cp == 0x04C0) return 0x04CF;
+  const bool evenCapitals = (cp >= 0x03D8 && cp <= 0x03EF) || (cp >= 0x0460 && cp <= 0x0481) ||
+                            (cp >= 0x048A && cp <= 0x04BF) || (cp >= 0x04D0 && cp <= 0x052F);
+  const bool oddCapitals = cp >= 0x04C1 && cp <= 0x04CE;
+  if ((evenCapitals && cp % 2 == 0) || (oddCapitals && cp % 2 == 1)) return cp + 1;
+  return cp;
+}
 
 bool isApostrophe(char32_t cp) {
   return cp == U'\'' || cp == U'`' || cp == 0x2018 || cp == 0x2019 || cp == 0x02BC ||
@@ -97,12 +127,14 @@ const char* searchFormOf(char32_t cp, char (&buffer)[8]) {
   switch (cp) {
     case 0x0218: case 0x0219: return "s";  // Ș ș
     case 0x021A: case 0x021B: return "t";  // Ț ț
+    case 0x01A0: case 0x01A1: return "o";  // Ơ ơ
+    case 0x01AF: case 0x01B0: return "u";  // Ư ư
     default: break;
   }
-  // Greek and Cyrillic capitals to small letters; every other letter as it is.
-  if (cp >= 0x0391 && cp <= 0x03A9 && cp != 0x03A2) cp += 0x20;
-  else if (cp >= 0x0410 && cp <= 0x042F) cp += 0x20;
-  else if (cp >= 0x0400 && cp <= 0x040F) cp += 0x50;
+  if (cp >= 0x1EA0 && cp <= 0x1EF9) return vietnameseForm(cp);
+  if (cp == 0x037E || cp == 0x0387) return nullptr;  // Greek question mark, ano teleia
+  if (cp == 0x0384 || cp == 0x0385) return "";       // spacing tonos
+  if ((cp >= 0x0370 && cp < 0x0530) || (cp >= 0x1F00 && cp < 0x2000)) cp = greekOrCyrillicForm(cp);
   std::string utf8;
   appendUtf8(utf8, cp);
   size_t i = 0;

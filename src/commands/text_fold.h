@@ -1,8 +1,11 @@
 // The search form of names: what `korvel find` compares.
 //
 // A name is folded to small letters without accents, so that "é", "É" and
-// "e" are alike, "ß" is "ss", "æ" is "ae", "ø" is "o" and "ł" is "l", and it
-// is cut into words: letters and digits make a word, apostrophes inside a
+// "e" are alike, "ß" is "ss", "æ" is "ae", "ø" is "o" and "ł" is "l"; Greek
+// and Cyrillic letters likewise keep their script, small and without
+// accents ("Ό", "ό" and "Ο" are "ο", final "ς" is "σ", "Ё" is "е"), and
+// Vietnamese letters are their base letters ("ễ" is "e").  It is cut into
+// words: letters and digits make a word, apostrophes inside a
 // word are left out ("O'Brien" is the one word "obrien"), and everything
 // else (blanks, hyphens, full stops) separates words ("Smith-Jones" is
 // "smith" and "jones").
@@ -23,9 +26,9 @@ std::vector<std::string> searchWordsOfCp437(std::string_view cp437);
 
 // The search form of one code point: small ASCII letters for the Latin
 // letters ("É" "e", "ß" "ss", "Æ" "ae"), the code point itself in UTF-8 for
-// other letters (Greek and Cyrillic capitals made small), "" for a mark that
-// is left out (a combining accent, an apostrophe), and nullptr for a
-// separator.
+// other letters (Greek and Cyrillic made small and without accents), "" for
+// a mark that is left out (a combining accent, an apostrophe), and nullptr
+// for a separator.
 const char* searchFormOf(char32_t cp, char (&buffer)[8]);
 
 }  // namespace korvel

@@ -10,15 +10,25 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Whether a combining mark (U+0300 to U+036F, as an ANSEL file's accents
+// come) begins at `i`: a cut there would leave its letter without it.
+bool combiningMarkAt(std::string_view s, size_t i) {
+  if (i + 1 >= s.size()) return false;
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const auto next = static_cast<unsigned char>(s[i + 1]);
+  return (lead == 0xCC && next >= 0x80) || (lead == 0xCD && next <= 0xAF);
+}
+
 }  // namespace
 
 std::string fitText(TextMeasure& measure, std::string_view text, const TextStyle& style,
                     double room) {
   if (measure.width(text, style) <= room) return std::string(text);
-  // Character boundaries, so that a cut never splits a character.
+  // Character boundaries, so that a cut never splits a character nor parts
+  // a letter from its accents.
   std::vector<size_t> ends;
   for (size_t i = 1; i < text.size(); ++i)
-    if (!continuationByte(text[i])) ends.push_back(i);
+    if (!continuationByte(text[i]) && !combiningMarkAt(text, i)) ends.push_back(i);
   auto candidate = [&](size_t count) {
     std::string_view head = text.substr(0, count == 0 ? 0 : ends[count - 1]);
     while (!head.empty() && (head.back() == ' ' || head.back() == ',')) head.remove_suffix(1);

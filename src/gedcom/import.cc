@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/unicode_text.h"
 #include "gedcom/charsets.h"
 #include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
@@ -219,7 +220,8 @@ class IdTable {
 
 class Importer {
  public:
-  explicit Importer(const GedcomRecords& records) : r_(records) {}
+  Importer(const GedcomRecords& records, bool keepOriginals)
+      : r_(records), pieces_(keepOriginals) {}
 
   void run();
   std::string individualsFile() const { return layOutIndividuals(individuals_); }
@@ -230,6 +232,7 @@ class Importer {
   int marriageCount() const { return marriageCount_; }
   bool numbersKept() const { return keptRins_; }
   std::vector<std::string> individualIds() const;
+  PieceOriginals takePieceOriginals() { return pieces_.takeOriginals(); }
 
  private:
   void number();
@@ -389,8 +392,16 @@ int Importer::piece(std::string_view utf8, bool place) {
     return 0;
   }
 
+  // The UTF-8 text as the code page 437 one has it: controls as blanks,
+  // no blank at the end.
+  std::string original;
+  if (pieces_.keepsOriginals()) {
+    original = withoutControls(text);
+    while (!original.empty() && original.back() == ' ') original.pop_back();
+  }
+
   PieceStore::Added added = PieceStore::Added::kNew;
-  const int link = pieces_.link(bytes, &added);
+  const int link = pieces_.link(bytes, original, &added);
   if (added == PieceStore::Added::kNew) {
     // The charts' piece reader empties a text that reads as a positive
     // number.
@@ -960,11 +971,11 @@ class Replacement {
 
 }  // namespace
 
-ImportedDatabase importGedcom(std::string bytes) {
+ImportedDatabase importGedcom(std::string bytes, bool keepOriginals) {
   ImportedDatabase out;
   auto decoded = std::make_unique<DecodedFile>(decodeGedcomFile(std::move(bytes)));
   auto records = std::make_unique<GedcomRecords>(readGedcomRecords(decoded->utf8));
-  Importer importer(*records);
+  Importer importer(*records, keepOriginals);
   importer.run();
   out.charset = charsetName(decoded->charset);
   if (!decoded->reason.empty()) out.charset += ": " + decoded->reason;
@@ -979,6 +990,7 @@ ImportedDatabase importGedcom(std::string bytes) {
   out.individualCount = importer.individualCount();
   out.marriageCount = importer.marriageCount();
   out.numbersKept = importer.numbersKept();
+  out.pieceOriginals = importer.takePieceOriginals();
   std::ostringstream summary;
   importer.writeSummary(summary);
   out.summary = summary.str();

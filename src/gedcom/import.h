@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gedcom/paf_image.h"
+
 namespace korvel::gedcom {
 
 struct ImportOptions {
@@ -31,11 +33,19 @@ struct ImportedDatabase {
   // empty for a RIN that no individual of the file was given.
   std::vector<std::string> individualIds;
   std::string summary;  // what PAF 2 could not hold, one line each
+  // With the originals kept: the UTF-8 text of each piece link, as the file
+  // wrote it (controls as blanks, trailing blanks dropped), not cut to 17
+  // characters.
+  PieceOriginals pieceOriginals;
 };
 
 // The database of a whole GEDCOM file.  Throws GedcomError (gedcom_error.h),
-// naming the line, when the file cannot be imported.
-ImportedDatabase importGedcom(std::string bytes);
+// naming the line, when the file cannot be imported.  `keepOriginals` keeps
+// the UTF-8 text of every name and place piece beside the code page 437
+// one, each distinct UTF-8 text a piece of its own (PieceStore), for the
+// commands that show names as the file wrote them; the import to disk goes
+// without (PAF 2 has no room for them).
+ImportedDatabase importGedcom(std::string bytes, bool keepOriginals = false);
 
 // Reads the GEDCOM file and writes the three PAF 2 files into the data
 // directory, or nothing at all when the input is bad or the database exists

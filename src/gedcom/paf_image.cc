@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "run/program.h"
 #include "gedcom/gedcom_error.h"
 #include "paf/names.h"
 #include "paf/records.h"
+#include "run/program.h"
 
 namespace korvel::gedcom {
 namespace {
@@ -46,9 +46,21 @@ std::string orderForm(std::string_view text) { return treeOrderForm(padded(text)
 
 }  // namespace
 
-int PieceStore::link(std::string_view text, Added* added) {
+void PieceOriginals::add(std::string_view utf8) {
+  bytes_.append(utf8);
+  ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+}
+
+std::string_view PieceOriginals::text(int link) const {
+  if (link < 2 || link - 2 >= size()) return {};
+  const size_t i = static_cast<size_t>(link - 2);
+  const size_t begin = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+}
+
+int PieceStore::link(std::string_view text, std::string_view original, Added* added) {
   if (text.empty()) return 0;
-  std::string key(text);
+  std::string key(keepOriginals_ ? original : text);
   if (auto found = byText_.find(key); found != byText_.end()) {
     if (added) *added = Added::kExisting;
     return found->second;
@@ -59,8 +71,9 @@ int PieceStore::link(std::string_view text, Added* added) {
                       "PAF 2's piece links reach no further");
   }
   const int link = size() + 2;
-  byText_.emplace(key, link);
-  texts_.push_back(std::move(key));
+  byText_.emplace(std::move(key), link);
+  texts_.emplace_back(text);
+  if (keepOriginals_) originals_.add(original);
   if (added) *added = Added::kNew;
   return link;
 }

@@ -61,21 +61,52 @@ struct PafMarriage {
   int marriagePlace[3] = {0, 0, 0};
 };
 
+// The texts of the pieces in UTF-8, as the GEDCOM file wrote them (before
+// they became code page 437, not cut to 17 characters), by link.
+class PieceOriginals {
+ public:
+  // The text of the next link (links 2, 3, ... in order).
+  void add(std::string_view utf8);
+  // The text of `link`; empty for links 0 and 1 and a link past the last.
+  std::string_view text(int link) const;
+  int size() const { return static_cast<int>(ends_.size()); }
+
+ private:
+  std::string bytes_;           // the texts one after another
+  std::vector<uint32_t> ends_;  // [i]: where the text of link i + 2 ends
+};
+
 // The pieces of NAME2.DAT.
 class PieceStore {
  public:
   enum class Added { kNew, kExisting };
 
-  // The link of a piece text (code page 437, 1 to 17 bytes), storing it on
-  // first use; `added` says whether it was new or stored before.  The empty
-  // text is link 0.  Throws GedcomError when a piece would be the 65,535th.
-  int link(std::string_view text, Added* added = nullptr);
+  // With `keepOriginals`, each piece keeps the UTF-8 text it was made from
+  // (originals()), and pieces are told apart by those texts: "Łukasz" and
+  // "Lukasz" are two pieces although both are "Lukasz" in code page 437, so
+  // that neither takes the other's letters.  Without, the code page 437
+  // text alone makes a piece, as the database on disk holds them.
+  explicit PieceStore(bool keepOriginals = false) : keepOriginals_(keepOriginals) {}
+
+  // The link of a piece: `text` its code page 437 form (1 to 17 bytes),
+  // `original` the UTF-8 text it was made from, storing it on first use;
+  // `added` says whether it was new or stored before.  The empty text is
+  // link 0.  Throws GedcomError when a piece would be the 65,535th.
+  int link(std::string_view text, std::string_view original, Added* added = nullptr);
   int size() const { return static_cast<int>(texts_.size()); }
   const std::string& text(int link) const { return texts_[link - 2]; }
+  bool keepsOriginals() const { return keepOriginals_; }
+  // The UTF-8 texts (empty unless kept).
+  const PieceOriginals& originals() const { return originals_; }
+  PieceOriginals takeOriginals() { return std::move(originals_); }
 
  private:
+  bool keepOriginals_;
   std::vector<std::string> texts_;  // [0] is link 2
+  // Links by code page 437 text, or by UTF-8 text when the originals are
+  // kept.
   std::unordered_map<std::string, int> byText_;
+  PieceOriginals originals_;
   friend std::string layOutNames(const PieceStore& pieces);
 };
 

@@ -143,5 +143,79 @@ TEST_F(FindTest, APersonGivenByNameIsFoundByFindsSearch) {
   EXPECT_NE(messages.str().find("\n9  HARROW, Anne Désirée\n"), std::string::npos) << messages.str();
 }
 
+// A GEDCOM source is searched and listed in the file's own letters.
+class GedcomFindTest : public ::testing::Test {
+ protected:
+  GedcomFindTest() {
+    std::istringstream in(
+        "0 HEAD\n1 CHAR UTF-8\n"
+        "0 @I1@ INDI\n1 NAME Γεώργιος /Παπαδόπουλος/\n1 BIRT\n2 DATE 3 MAR 1950\n"
+        "2 PLAC Θεσσαλονίκη, Ελλάδα\n"
+        "0 @I2@ INDI\n1 NAME Ольга /Иванова/\n1 DEAT\n2 PLAC Москва\n"
+        "0 @I3@ INDI\n1 NAME Łukasz /Wójcik/\n1 BIRT\n2 PLAC Łódź\n"
+        "0 @I4@ INDI\n1 NAME Lukasz /Wojcik/\n"
+        "0 @I5@ INDI\n1 NAME 秀英 /王/\n1 BIRT\n2 PLAC 北京\n"
+        "0 @I6@ INDI\n1 NAME Фёдор /Ёлкин/\n"
+        "0 @I7@ INDI\n1 NAME Văn /Nguyễn/\n"
+        "0 @Ĳ8@ INDI\n1 NAME Jan /Łoś/\n"
+        "0 TRLR\n");
+    source = Source::open("-", in);
+  }
+  std::vector<int> found(std::vector<std::string> name) {
+    return commands::findPeople(*source, NameMatcher(name, false));
+  }
+  std::unique_ptr<Source> source;
+};
+
+TEST_F(GedcomFindTest, WordsMatchTheFilesOwnLetters) {
+  using R = std::vector<int>;
+  const std::pair<std::vector<std::string>, R> cases[] = {
+      {{"Παπαδόπουλος"}, {1}},
+      {{"παπαδοπουλος"}, {1}},
+      {{"ΠΑΠΑΔΟΠΟΥΛΟΣ"}, {1}},  // capitals without the tonos, final Σ
+      {{"ΠΑΠΑΔΌΠΟΥΛΟΣ", "γεωργιος"}, {1}},
+      {{"παπαδ"}, {1}},
+      {{"Иванова"}, {2}},
+      {{"ИВАНОВА", "ольга"}, {2}},
+      {{"иван"}, {2}},
+      {{"ёлкин", "федор"}, {6}},
+      {{"ЕЛКИН"}, {6}},
+      {{"Łukasz"}, {3, 4}},  // accents folded: both
+      {{"wójcik"}, {3, 4}},
+      {{"王"}, {5}},
+      {{"秀英", "王"}, {5}},
+      {{"nguyen", "van"}, {7}},
+      {{"Παπαδόπουλος", "Ольга"}, {}},
+  };
+  for (const auto& [name, rins] : cases) {
+    std::string shown;
+    for (const auto& w : name) shown += "[" + w + "]";
+    EXPECT_EQ(found(name), rins) << shown;
+  }
+}
+
+TEST_F(GedcomFindTest, LinesShowTheFilesOwnLettersInAlignedColumns) {
+  std::ostringstream text;
+  commands::listPeople(*source, {1, 3, 4, 5}, false, text);
+  // 王 and 秀英 take two columns each on a terminal.
+  EXPECT_EQ(text.str(),
+            "1  @I1@  ΠΑΠΑΔΟΠΟΥΛΟΣ, Γεώργιος  b: 3 Mar 1950 Θεσσαλονίκη, Ελλάδα\n"
+            "3  @I3@  WÓJCIK, Łukasz          b: Łódź\n"
+            "4  @I4@  WOJCIK, Lukasz\n"
+            "5  @I5@  王, 秀英                b: 北京\n");
+  std::ostringstream tsv;
+  commands::listPeople(*source, {2, 5}, true, tsv);
+  EXPECT_EQ(tsv.str(),
+            "rin\tgedcom_id\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
+            "2\t@I2@\tИВАНОВА, Ольга\t\t\t\tМосква\n"
+            "5\t@I5@\t王, 秀英\t\t北京\t\t\n");
+  // An id as the file wrote it.
+  std::ostringstream ids;
+  commands::listPeople(*source, {7, 8}, false, ids);
+  EXPECT_EQ(ids.str(),
+            "7  @I7@  NGUYỄN, Văn\n"
+            "8  @Ĳ8@  ŁOŚ, Jan\n");
+}
+
 }  // namespace
 }  // namespace korvel::test

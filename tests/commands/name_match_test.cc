@@ -32,7 +32,13 @@ TEST(SearchWordsTest, Utf8Table) {
       {"Ștefan", {"stefan"}},
       {"Jose\u0301", {"jose"}},  // a combining accent
       {"ΣΩΚΡΑΤΗΣ", {"σωκρατησ"}},
+      {"Σωκράτης", {"σωκρατησ"}},  // without the tonos, final ς as σ
+      {"Ἀθανάσιος Ϊ ΰ", {"αθανασιοσ", "ι", "υ"}},
       {"Иван", {"иван"}},
+      {"Ёлкин Фёдор", {"елкин", "федор"}},
+      {"ҐАЛАҐАН Їжак", {"ґалаґан", "їжак"}},
+      {"Nguyễn Lưu Ơn", {"nguyen", "luu", "on"}},
+      {"Ναι;όχι", {"ναι", "οχι"}},  // the Greek question mark separates
       {"-- ,", {}},
       {"", {}},
       {"a\xFF" "b", {"a", "b"}},  // an invalid byte separates

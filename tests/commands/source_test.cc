@@ -148,6 +148,61 @@ TEST(GedcomSourceTest, KeepsTheIdsOfItsIndividuals) {
   EXPECT_EQ(f.surnameText, "M\x9aLLER");
 }
 
+// A GEDCOM source's display texts are the file's own letters; the PAF image
+// that the text charts read keeps its code page 437 texts.
+TEST(GedcomSourceTest, DisplayTextsAreTheFilesOwn) {
+  std::istringstream in(
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME Γεώργιος Νίκος /Παπαδόπουλος/\n1 BIRT\n2 DATE 3 MAR 1950\n"
+      "2 PLAC Θεσσαλονίκη, Μακεδονία, Ελλάδα\n"
+      "1 DEAT\n2 PLAC , Łódź, Polska\n"
+      "0 @I2@ INDI\n1 NAME Ольга /Иванова/\n"
+      "0 @I3@ INDI\n1 NAME 秀英 /王/\n"
+      "0 @I4@ INDI\n1 NAME Jan /Unknown/\n"
+      "0 @I5@ INDI\n1 NAME Jan /UNKNOWN/\n1 BIRT\n2 PLAC 2nd Street, Kraków\n"
+      "0 @I6@ INDI\n1 NAME /Núñez/\n"
+      "0 TRLR\n");
+  std::unique_ptr<Source> s = Source::open("-", in);
+  ASSERT_TRUE(s->hasOriginalTexts());
+  const PersonFields greek = s->displayFields(1);
+  EXPECT_EQ(greek.surnameText, "ΠΑΠΑΔΟΠΟΥΛΟΣ");
+  EXPECT_EQ(greek.givenText1, ", Γεώργιος");
+  EXPECT_EQ(greek.givenText2, " Νίκος");
+  EXPECT_EQ(greek.birthDateText, s->fields(1).birthDateText);
+  EXPECT_EQ(greek.birthPlaceText, "Θεσσαλονίκη, Μακεδονία, Ελλάδα");
+  // Pieces where the charts have them: the first missing, the others with
+  // their ", ".
+  EXPECT_EQ(greek.deathPlaceText, ", Łódź, Polska");
+  EXPECT_EQ(s->fields(1).deathPlaceText, ", L\xA2" "dz, Polska");
+  EXPECT_EQ(s->displayFields(2).surnameText + s->displayFields(2).givenText1, "ИВАНОВА, Ольга");
+  EXPECT_EQ(s->displayFields(3).surnameText + s->displayFields(3).givenText1, "王, 秀英");
+  EXPECT_EQ(s->fields(3).surnameText, "?");
+  // "Unknown" is a name, "UNKNOWN" none; a piece that reads as a number is
+  // none to the charts, here too.
+  EXPECT_EQ(s->displayFields(4).surnameText, "UNKNOWN");
+  EXPECT_EQ(s->displayFields(5).surnameText, "________");
+  EXPECT_EQ(s->displayFields(5).birthPlaceText, ", Kraków");
+  EXPECT_EQ(s->displayFields(6).surnameText, "NÚÑEZ");
+  EXPECT_EQ(s->displayFields(6).givenText1, "");
+  EXPECT_EQ(s->originalPieceText(s->individual(3).surnamePiece()), "王");
+}
+
+TEST_F(SourceTest, DisplayTextsOfAPafDirectoryAreItsOwnInUtf8) {
+  db.person("N\xA3\xA4" "ez", "Jos\x82", "", 'M').born(kNoDate, {"M\x81nchen", "", ""});  // 5
+  std::unique_ptr<Source> s = openDir();
+  EXPECT_FALSE(s->hasOriginalTexts());
+  EXPECT_EQ(s->originalPieceText(s->individual(5).surnamePiece()), "");
+  const PersonFields f = s->displayFields(5);
+  // Code page 437 has no capital ú: the display has it.
+  EXPECT_EQ(s->fields(5).surnameText, "N\xA3\xA5" "EZ");
+  EXPECT_EQ(f.surnameText, "NÚÑEZ");
+  EXPECT_EQ(f.givenText1, ", José");
+  EXPECT_EQ(f.birthPlaceText, "München");
+  EXPECT_EQ(s->displayFields(1).surnameText + s->displayFields(1).givenText1 +
+                s->displayFields(1).givenText2,
+            "SMITH, John William");
+}
+
 TEST_F(SourceTest, APersonIsARinAnIdOrANameOfOnePerson) {
   std::unique_ptr<Source> s = openDir();
   struct Case {

@@ -117,6 +117,8 @@ TEST(FitText, CutsWholeCharactersWithAnEllipsis) {
       {"HARROW, Thomas", 83.9, "HARROW, Thom\xE2\x80\xA6"},
       {"HARROW, Thomas", 48, "HARROW\xE2\x80\xA6"},  // the comma before the cut goes
       {"MÜLLER, Jörg", 30, "MÜLL\xE2\x80\xA6"},     // two-byte letters kept whole
+      {"MU\u0308LLER", 24, "MU\u0308\xE2\x80\xA6"},  // a letter with its combining mark
+      {"MU\u0308LLER", 18, "M\xE2\x80\xA6"},        // is cut whole or not at all
       {"HARROW", 6, "\xE2\x80\xA6"},
       {"HARROW", 5, ""},
       {"", 0, ""},

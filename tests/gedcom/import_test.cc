@@ -826,5 +826,79 @@ TEST_F(ImportTest, HeadersAsTheReadersTakeThem) {
   EXPECT_EQ(dir.read("db/marr2.dat").substr(0, 4), "  2 ");
 }
 
+// The import that the commands read in memory keeps each piece's UTF-8 text,
+// and a text whose letters code page 437 lacks stays a piece of its own.
+TEST(InMemoryImportTest, EveryPieceKeepsItsUtf8TextAndStaysApart) {
+  const std::string file = gedcom({
+      "0 @I1@ INDI", "1 NAME \u0141ukasz /W\u00f3jcik/", "1 BIRT",
+      "2 PLAC \u0141\u00f3d\u017a, Polska",
+      "0 @I2@ INDI", "1 NAME Lukasz /Wojcik/", "1 BIRT", "2 PLAC Lodz, Polska",
+      "0 @I3@ INDI", "1 NAME \u0393\u03b5\u03ce\u03c1\u03b3\u03b9\u03bf\u03c2 "
+      "/\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf\u03c5\u03bb\u03bf\u03c2/",
+      "0 @I4@ INDI", "1 NAME \u79c0\u82f1 /\u738b/",
+      "0 @I5@ INDI", "1 NAME Wolfgang /Wolfeschlegelsteinhausenbergerdorff/",
+      "0 @I6@ INDI", "1 NAME Wolfgang /Wolfeschlegelsteinhausen/",
+      "0 @I7@ INDI", "1 NAME \x01" "Ann\x02" "Mary /Mail@@Example/",
+  });
+  auto record = [](const std::string& individuals, int rin) {
+    return IndividualRecord(reinterpret_cast<const uint8_t*>(individuals.data()) +
+                            rin * kIndividualRecordLength);
+  };
+  auto stored = [](const std::string& names, int link) {
+    if (link == 0) return std::string();
+    return trimPieceText(
+        NamePieceRecord(reinterpret_cast<const uint8_t*>(names.data()) +
+                        static_cast<size_t>(link) * kNamePieceRecordLength)
+            .pieceText());
+  };
+
+  const gedcom::ImportedDatabase db = gedcom::importGedcom(file, true);
+  const IndividualRecord lukasz = record(db.individuals, 1);
+  const IndividualRecord plain = record(db.individuals, 2);
+  // Equal in code page 437, apart in the image.
+  EXPECT_EQ(stored(db.names, lukasz.givenPiece1()), "Lukasz");
+  EXPECT_EQ(stored(db.names, plain.givenPiece1()), "Lukasz");
+  EXPECT_NE(lukasz.givenPiece1(), plain.givenPiece1());
+  EXPECT_NE(lukasz.surnamePiece(), plain.surnamePiece());
+  EXPECT_NE(lukasz.birthPlace(1), plain.birthPlace(1));
+  EXPECT_EQ(lukasz.birthPlace(2), plain.birthPlace(2));  // "Polska" is one piece
+  const gedcom::PieceOriginals& originals = db.pieceOriginals;
+  EXPECT_EQ(originals.text(lukasz.givenPiece1()), "\u0141ukasz");
+  EXPECT_EQ(originals.text(lukasz.surnamePiece()), "W\u00f3jcik");
+  EXPECT_EQ(originals.text(lukasz.birthPlace(1)), "\u0141\u00f3d\u017a");
+  EXPECT_EQ(originals.text(plain.givenPiece1()), "Lukasz");
+  EXPECT_EQ(originals.text(record(db.individuals, 3).surnamePiece()),
+            "\u03a0\u03b1\u03c0\u03b1\u03b4\u03cc\u03c0\u03bf\u03c5\u03bb\u03bf\u03c2");
+  EXPECT_EQ(originals.text(record(db.individuals, 4).surnamePiece()), "\u738b");
+  EXPECT_EQ(originals.text(record(db.individuals, 4).givenPiece1()), "\u79c0\u82f1");
+  // Whole, not cut to 17 characters; two texts that are equal when cut
+  // stay apart.
+  EXPECT_EQ(originals.text(record(db.individuals, 5).surnamePiece()),
+            "Wolfeschlegelsteinhausenbergerdorff");
+  EXPECT_NE(record(db.individuals, 5).surnamePiece(), record(db.individuals, 6).surnamePiece());
+  // Controls as blanks, "@@" as one "@", as in the code page 437 text.
+  EXPECT_EQ(originals.text(record(db.individuals, 7).givenPiece1()), " Ann Mary");
+  EXPECT_EQ(stored(db.names, record(db.individuals, 7).givenPiece1()), " Ann Mary");
+  EXPECT_EQ(originals.text(record(db.individuals, 7).surnamePiece()), "Mail@Example");
+  EXPECT_EQ(originals.text(0), "");
+  EXPECT_EQ(originals.text(originals.size() + 2), "");
+
+  // The import to disk keeps no originals, and its pieces are the code page
+  // 437 texts, as before.
+  const gedcom::ImportedDatabase onDisk = gedcom::importGedcom(file);
+  EXPECT_EQ(onDisk.pieceOriginals.size(), 0);
+  EXPECT_EQ(record(onDisk.individuals, 1).givenPiece1(), record(onDisk.individuals, 2).givenPiece1());
+  EXPECT_EQ(record(onDisk.individuals, 5).surnamePiece(),
+            record(onDisk.individuals, 6).surnamePiece());
+  // The text charts read the same texts from both.
+  for (int rin = 1; rin <= 7; ++rin) {
+    const IndividualRecord a = record(db.individuals, rin);
+    const IndividualRecord b = record(onDisk.individuals, rin);
+    EXPECT_EQ(stored(db.names, a.surnamePiece()), stored(onDisk.names, b.surnamePiece())) << rin;
+    EXPECT_EQ(stored(db.names, a.givenPiece1()), stored(onDisk.names, b.givenPiece1())) << rin;
+    EXPECT_EQ(stored(db.names, a.birthPlace(1)), stored(onDisk.names, b.birthPlace(1))) << rin;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::test
