@@ -234,6 +234,24 @@ timed_command "korvel find, surname, SMITH Zebedee" \
   "$BUILD/korvel" find "$WORK/surname/" zebedee smith
 timed_command "korvel relationship, deep, RIN 1 and RIN $DEEPEST" \
   "$BUILD/korvel" relationship "$WORK/deep/" 1 "$DEEPEST"
+# korvel find as a whole process, by hyperfine when it is installed
+# (FIND_RUNS runs of each), and the minor page faults of one run of each:
+# the start, the surname database read into memory (INDIV2.DAT is 6 MB, so
+# every copy of it costs some 1,500 faults), the search, the lines written.
+FIND_JSON=""
+FIND_FAULTS=""
+if command -v hyperfine >/dev/null; then
+  FIND_JSON="$WORK/find.json"
+  hyperfine -N --style none --warmup 3 --runs "${FIND_RUNS:-30}" --export-json "$FIND_JSON" \
+    -n "all 65,535 SMITHs listed" "$BUILD/korvel find $WORK/surname/ smith" \
+    -n "the one SMITH Zebedee" "$BUILD/korvel find $WORK/surname/ zebedee smith" >/dev/null
+  for name in "smith" "zebedee smith"; do
+    # shellcheck disable=SC2086
+    faults=$(/usr/bin/time -f %R "$BUILD/korvel" find "$WORK/surname/" $name 2>&1 >/dev/null)
+    FIND_FAULTS="$FIND_FAULTS $faults"
+  done
+  echo "korvel find, whole process: see $FIND_JSON; minor page faults$FIND_FAULTS"
+fi
 
 # --- waiting costs no CPU ----------------------------------------------------------
 # idle_ticks ANSWERS: starts the program on a pipe that stays open after
@@ -275,7 +293,7 @@ BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null |
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
 export TERMINAL_CHART=${TERMINAL_CHART:-} TMUX_TIMES=${TMUX_TIMES:-} PIPE_TIMES=${PIPE_TIMES:-}
 export LOAD_AVERAGE=${LOAD_AVERAGE:-} TERMINAL_LOAD=${TERMINAL_LOAD:-4}
-export EXPORT_BYTES=${EXPORT_BYTES:-}
+export EXPORT_BYTES=${EXPORT_BYTES:-} FIND_JSON FIND_FAULTS FIND_RUNS=${FIND_RUNS:-30}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
 
@@ -481,6 +499,28 @@ if os.environ.get("TMUX_TIMES"):
     w("")
     w(f"Slowest tmux run {max(tm)} ms, {worst:.2f} times the pipe's median; limit 1.2 in every run: "
       f"{'met' if worst <= 1.2 else 'NOT met'}.")
+    w("")
+if os.environ.get("FIND_JSON"):
+    with open(os.environ["FIND_JSON"]) as f:
+        found = json.load(f)["results"]
+    faults = os.environ.get("FIND_FAULTS", "").split()
+    w("## korvel find as a whole process")
+    w("")
+    w(f"`hyperfine -N --warmup 3 --runs {os.environ['FIND_RUNS']}` on `build-bench/korvel find DIR "
+      "smith` and `build-bench/korvel find DIR zebedee smith` over the surname database "
+      "(65,535 people; INDIV2.DAT 6.0 MB), the lines to /dev/null: the process's start, the "
+      "three files read into memory, the search and the lines written. Page faults: the minor "
+      "faults of one run of each (`/usr/bin/time -f %R`).")
+    w("")
+    w("| run | mean | σ | min | max | minor page faults | limit | met |")
+    w("|---|---:|---:|---:|---:|---:|---:|---|")
+    for i, r in enumerate(found):
+        fault_text = f"{int(faults[i]):,}" if i < len(faults) and faults[i].isdigit() else "?"
+        mean = r["mean"] * 1000
+        limited = i == 0  # the target is for every one of the 65,535 listed
+        w(f"| {r['command']} | {mean:.1f} ms | {r['stddev'] * 1000:.1f} ms | "
+          f"{r['min'] * 1000:.1f} ms | {r['max'] * 1000:.1f} ms | {fault_text} | "
+          f"{'50 ms' if limited else '-'} | {('yes' if mean <= 50 else 'NO') if limited else '-'} |")
     w("")
 w("## Waiting at a prompt")
 w("")

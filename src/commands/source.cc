@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -50,6 +49,76 @@ class NoPrinter : public Printer {
 
 const uint8_t kZeros[kIndividualRecordLength] = {};
 
+// Closes a file descriptor on every way out.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
+// Reads from `fd` into the bytes of `data` from `used` on, until they are
+// full or the file ends (`ended`).  False when a read fails.
+bool readInto(int fd, std::string& data, size_t& used, bool& ended) {
+  while (used < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      ended = true;
+      return true;
+    }
+    used += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The whole file open on `fd`, read straight into a buffer of the file's
+// size, in as few reads as the system allows: a database of 65,535 people is
+// six megabytes, a GEDCOM file of them fifteen, and every copy costs page
+// faults and time at the start of a command.  (Not mapped: a file cut short
+// by another program while mapped would kill the program with SIGBUS.)  A
+// file that grows or shrinks meanwhile gives the bytes there were when the
+// reads reached its end; a pipe grows the buffer as it goes.  With
+// `mayGoOn`, the first `headSize` bytes are read first, and the rest only
+// when mayGoOn(those bytes) says so.  False when a read fails.
+bool readWholeFile(int fd, std::string& data, size_t headSize = 0,
+                   bool (*mayGoOn)(std::string_view) = nullptr) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  size_t used = 0;
+  bool ended = false;
+  data.clear();
+  if (mayGoOn != nullptr) {
+    data.assign(headSize, '\0');
+    if (!readInto(fd, data, used, ended)) return false;
+    if (ended) {
+      data.resize(used);
+      return true;
+    }
+    if (!mayGoOn(data)) return true;
+  }
+  if (size > data.size()) data.resize(size, '\0');
+  for (;;) {
+    if (!readInto(fd, data, used, ended)) return false;
+    if (ended) break;
+    // The buffer is full: the end of the file, or more than its size said.
+    char more[1 << 16];
+    const ssize_t n = ::read(fd, more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    data.append(more, static_cast<size_t>(n));
+    used = data.size();
+  }
+  data.resize(used);
+  return true;
+}
+
 // The file `name` of the PAF directory `dir` (any case of its name); empty
 // when it is missing.
 std::string readDatabaseFile(const std::string& dir, const char* name) {
@@ -63,26 +132,15 @@ std::string readDatabaseFile(const std::string& dir, const char* name) {
   }
   if (!S_ISREG(st.st_mode)) throw SourceError(path + ": not a regular file");
   // The system's reads, so that a failed read is told with its cause.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (file.fd < 0) {
     if (errno == ENOENT) return {};
     throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
   std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char block[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw SourceError("cannot read " + path + ": " + std::strerror(error));
-    }
-    if (n == 0) break;
-    data.append(block, static_cast<size_t>(n));
+  if (!readWholeFile(file.fd, data)) {
+    throw SourceError("cannot read " + path + ": " + std::strerror(errno));
   }
-  ::close(fd);
   return data;
 }
 
@@ -117,9 +175,9 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   std::unique_ptr<Source> source(new Source());
   Source& s = *source;
   s.kind_ = kind;
-  s.individuals_ = std::move(individuals);
-  s.marriages_ = std::move(marriages);
-  s.names_ = std::move(names);
+  s.individuals_.hold(std::move(individuals), kIndividualRecordLength);
+  s.marriages_.hold(std::move(marriages), kMarriageRecordLength);
+  s.names_.hold(std::move(names), kNamePieceRecordLength);
 
   Program& p = s.run_->program;
   p.dataPath = kSourceDirectory;
@@ -128,28 +186,18 @@ std::unique_ptr<Source> Source::fromBytes(std::string individuals, std::string m
   p.marriagesName = p.dataPathUtf8 + kMarriagesFileName;
   p.namesName = p.dataPathUtf8 + kNamesFileName;
   p.indexName = p.dataPathUtf8 + kIndexFileName;
+  // The chart code's channels read the very bytes the direct reads do.
   MemoryVolume& volume = s.run_->volume;
-  volume.put(p.individualsName, std::string_view(s.individuals_));
-  volume.put(p.marriagesName, std::string_view(s.marriages_));
-  volume.put(p.namesName, std::string_view(s.names_));
-
-  // The copies read directly are padded to whole records (at least the
-  // header), so that a last record cut short reads with zeros for its
-  // missing bytes, as a channel reads it.
-  const size_t records = (s.individuals_.size() + kIndividualRecordLength - 1) /
-                         kIndividualRecordLength;
-  s.individuals_.resize(std::max<size_t>(records, 1) * kIndividualRecordLength, '\0');
-  s.marriages_.resize((s.marriages_.size() + kMarriageRecordLength - 1) / kMarriageRecordLength *
-                          kMarriageRecordLength,
-                      '\0');
-  s.names_.resize((s.names_.size() + kNamePieceRecordLength - 1) / kNamePieceRecordLength *
-                      kNamePieceRecordLength,
-                  '\0');
+  volume.putShared(p.individualsName, s.individuals_.bytes);
+  volume.putShared(p.marriagesName, s.marriages_.bytes);
+  volume.putShared(p.namesName, s.names_.bytes);
 
   // The highest RIN: the header's, within the records there are; a damaged
   // header (no number, 0 or less) gives the last record of the file, as the
   // dialogue's base RIN question takes it.
-  double last = std::floor(highestRinOf(reinterpret_cast<const uint8_t*>(s.individuals_.data())));
+  const size_t records = (s.individuals_.bytes->size() + kIndividualRecordLength - 1) /
+                         kIndividualRecordLength;
+  double last = std::floor(highestRinOf(record(s.individuals_, 1)));
   const double existing = records > 0 ? static_cast<double>(records - 1) : 0;
   if (!(last >= 1) || !(last < existing)) last = existing;
   if (!(last > 0)) last = 0;
@@ -192,10 +240,13 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) throw SourceError("cannot read standard input");
   } else {
-    std::ifstream in(argument, std::ios::binary);
-    if (!in) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
-    gedcom::readGedcomInput(in, bytes);
-    if (in.bad()) throw SourceError("cannot read " + argument);
+    // As the import reads its input: when the first block cannot begin a
+    // GEDCOM file, that block is all that is read.
+    const Descriptor file(::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
+    if (!readWholeFile(file.fd, bytes, gedcom::kGedcomReadBlock, gedcom::mayBeginGedcom)) {
+      throw SourceError("cannot read " + argument);
+    }
   }
   try {
     gedcom::ImportedDatabase db = gedcom::importGedcom(std::move(bytes), true);
@@ -217,24 +268,40 @@ void Source::setGedcomIds(std::vector<std::string> ids) {
   for (std::string& id : ids) idOfRin_.push_back(std::move(id));
 }
 
-const uint8_t* Source::record(const std::string& file, int length, double number) const {
+void Source::File::hold(std::string data, int length) {
+  recordLength = length;
+  // A last record cut short reads with zeros for its missing bytes, as a
+  // channel reads it.
+  const size_t whole = data.size() / static_cast<size_t>(length) * static_cast<size_t>(length);
+  if (whole < data.size()) {
+    paddedLast = data.substr(whole);
+    paddedLast.resize(static_cast<size_t>(length), '\0');
+  }
+  bytes = std::make_shared<const std::string>(std::move(data));
+}
+
+const uint8_t* Source::record(const File& file, double number) {
   if (!(number >= 1)) return kZeros;
-  const double offset = (number - 1) * length;
-  if (offset + length > static_cast<double>(file.size())) return kZeros;
-  return reinterpret_cast<const uint8_t*>(file.data()) + static_cast<size_t>(offset);
+  const double offset = (number - 1) * file.recordLength;
+  const double size = static_cast<double>(file.bytes->size());
+  if (offset + file.recordLength <= size) {
+    return reinterpret_cast<const uint8_t*>(file.bytes->data()) + static_cast<size_t>(offset);
+  }
+  if (offset < size) return reinterpret_cast<const uint8_t*>(file.paddedLast.data());
+  return kZeros;
 }
 
 IndividualRecord Source::individual(double rin) const {
-  return IndividualRecord(record(individuals_, kIndividualRecordLength, recordOf(rin)));
+  return IndividualRecord(record(individuals_, recordOf(rin)));
 }
 
 MarriageRecord Source::marriage(double mrin) const {
-  return MarriageRecord(record(marriages_, kMarriageRecordLength, recordOf(mrin)));
+  return MarriageRecord(record(marriages_, recordOf(mrin)));
 }
 
 std::string Source::pieceText(int link) const {
   if (link <= 0) return {};
-  const NamePieceRecord piece(record(names_, kNamePieceRecordLength, recordOf(link)));
+  const NamePieceRecord piece(record(names_, recordOf(link)));
   return trimPieceText(piece.pieceText());
 }
 
@@ -267,7 +334,7 @@ PersonFields Source::fields(double rin) {
 
 bool Source::showsPiece(int link) const {
   if (link <= 0) return false;
-  if (static_cast<size_t>(link) * kNamePieceRecordLength >= names_.size()) return false;
+  if (static_cast<size_t>(link) * kNamePieceRecordLength >= names_.bytes->size()) return false;
   // A text that reads as a number above 0 is no piece to the charts.
   const std::string stored = pieceText(link);
   const size_t first = stored.find_first_not_of(' ');

@@ -20,8 +20,10 @@
 // For searches and family walks the records can also be read directly
 // (individual(), marriage(), pieceText(), fields()): RIN r is record r + 1
 // of INDIV2.DAT, a record past the end of a file reads as zeros, as the
-// dialogues read them.  Texts are code page 437 bytes as stored
-// (cp437TextToUtf8 in console/cp437.h makes them UTF-8).
+// dialogues read them.  The source holds each file's bytes once: the
+// direct reads and the chart code's channels read the same bytes.  Texts
+// are code page 437 bytes as stored (cp437TextToUtf8 in console/cp437.h
+// makes them UTF-8).
 //
 // A GEDCOM source also keeps each piece's text as the file wrote it, in
 // UTF-8 (originalPieceText): the letters that code page 437 lacks (Greek,
@@ -131,15 +133,25 @@ class Source {
 
  private:
   Source();
+  // One of the three files: its bytes as read (shared with the memory
+  // volume the chart code reads), and a last record cut short padded with
+  // zeros to a whole one.
+  struct File {
+    void hold(std::string bytes, int recordLength);
+    std::shared_ptr<const std::string> bytes;
+    std::string paddedLast;
+    int recordLength = 1;
+  };
+
   void setGedcomIds(std::vector<std::string> ids);
   // Whether the charts show a piece for `link` (as appendNamePiece decides).
   bool showsPiece(int link) const;
-  const uint8_t* record(const std::string& file, int length, double number) const;
+  static const uint8_t* record(const File& file, double number);
 
   Kind kind_ = Kind::kPafDirectory;
-  std::string individuals_;
-  std::string marriages_;
-  std::string names_;
+  File individuals_;
+  File marriages_;
+  File names_;
   int lastRin_ = 0;
   std::vector<std::string> idOfRin_;  // [rin]: the id without "@"
   gedcom::PieceOriginals originals_;  // GEDCOM: the pieces' UTF-8 texts

@@ -60,15 +60,20 @@ std::string MemoryVolume::key(const std::string& name) {
 }
 
 void MemoryVolume::put(const std::string& name, Bytes bytes) {
-  putShared(name, std::make_shared<Bytes>(std::move(bytes)));
+  putWritable(name, std::make_shared<Bytes>(std::move(bytes)));
 }
 
 void MemoryVolume::put(const std::string& name, std::string_view bytes) {
-  put(name, Bytes(bytes.begin(), bytes.end()));
+  put(name, Bytes(bytes));
 }
 
-void MemoryVolume::putShared(const std::string& name, std::shared_ptr<Bytes> bytes) {
-  files_[key(name)] = Entry{name, std::move(bytes)};
+void MemoryVolume::putShared(const std::string& name, std::shared_ptr<const Bytes> bytes) {
+  files_[key(name)] = Entry{name, std::move(bytes), nullptr};
+}
+
+void MemoryVolume::putWritable(const std::string& name, std::shared_ptr<Bytes> bytes) {
+  std::shared_ptr<const Bytes> view = bytes;
+  files_[key(name)] = Entry{name, std::move(view), std::move(bytes)};
 }
 
 const MemoryVolume::Bytes* MemoryVolume::find(const std::string& name) const {
@@ -76,14 +81,27 @@ const MemoryVolume::Bytes* MemoryVolume::find(const std::string& name) const {
   return it == files_.end() ? nullptr : it->second.bytes.get();
 }
 
-std::shared_ptr<MemoryVolume::Bytes> MemoryVolume::share(const std::string& name) const {
+std::shared_ptr<const MemoryVolume::Bytes> MemoryVolume::share(const std::string& name) const {
   const auto it = files_.find(key(name));
   return it == files_.end() ? nullptr : it->second.bytes;
 }
 
+std::shared_ptr<MemoryVolume::Bytes> MemoryVolume::shareWritable(const std::string& name) {
+  const auto it = files_.find(key(name));
+  if (it == files_.end()) return nullptr;
+  Entry& entry = it->second;
+  if (entry.writable == nullptr) {
+    // Put shared: the holder's bytes stay as they are; the volume's file is
+    // a copy from now on.
+    entry.writable = std::make_shared<Bytes>(*entry.bytes);
+    entry.bytes = entry.writable;
+  }
+  return entry.writable;
+}
+
 std::string MemoryVolume::text(const std::string& name) const {
   const Bytes* bytes = find(name);
-  return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+  return bytes == nullptr ? std::string() : *bytes;
 }
 
 bool MemoryVolume::remove(const std::string& name) { return files_.erase(key(name)) != 0; }
@@ -114,8 +132,10 @@ struct Files::Channel {
   std::vector<uint8_t> writeBuffer;
   std::string output;
   // The file's bytes when the channel works on a memory volume (fd is -1
-  // then, and nothing is buffered).
-  std::shared_ptr<std::vector<uint8_t>> memory;
+  // then, and nothing is buffered), and the same bytes when the channel may
+  // write them (null for a file opened read-only).
+  std::shared_ptr<const MemoryVolume::Bytes> memory;
+  std::shared_ptr<MemoryVolume::Bytes> memoryWritable;
   // A replacement file: the name it is to take, and the temporary name it
   // has meanwhile (empty when it has none).
   bool replacement = false;
@@ -171,6 +191,7 @@ void Files::discard(Channel& ch) {
   if (ch.replacement && !ch.temporaryName.empty()) ::unlink(ch.temporaryName.c_str());
   ch.fd = -1;
   ch.memory.reset();
+  ch.memoryWritable.reset();
   ch.kind = Channel::Kind::Closed;
   ch.blocks.clear();
   ch.writeBuffer.clear();
@@ -181,11 +202,12 @@ void Files::discard(Channel& ch) {
   ch.temporaryName.clear();
 }
 
-void Files::openMemory(Channel& ch, std::shared_ptr<std::vector<uint8_t>> bytes,
-                       int recordLength) {
+void Files::openMemory(Channel& ch, std::shared_ptr<const MemoryVolume::Bytes> bytes,
+                       std::shared_ptr<MemoryVolume::Bytes> writable, int recordLength) {
   ch.kind = Channel::Kind::Random;
   ch.fd = -1;
   ch.memory = std::move(bytes);
+  ch.memoryWritable = std::move(writable);
   ch.recordLength = std::max(recordLength, 1);
   ch.diskSize = 0;
   ch.record.assign(static_cast<size_t>(ch.recordLength), 0);
@@ -420,13 +442,19 @@ void Files::openRandom(int number, const std::string& name, int recordLength, Ac
       failFromErrno(ENOENT);
       return;
     }
-    std::shared_ptr<std::vector<uint8_t>> bytes = volume_->share(name);
-    if (bytes == nullptr) {
-      // A missing file reads as empty; only ReadWrite creates it.
-      bytes = std::make_shared<std::vector<uint8_t>>();
-      if (access == Access::ReadWrite) volume_->putShared(name, bytes);
+    if (access == Access::ReadOnly) {
+      // A missing file reads as empty and is not created.
+      std::shared_ptr<const MemoryVolume::Bytes> bytes = volume_->share(name);
+      if (bytes == nullptr) bytes = std::make_shared<const MemoryVolume::Bytes>();
+      openMemory(ch, std::move(bytes), nullptr, recordLength);
+      return;
     }
-    openMemory(ch, std::move(bytes), recordLength);
+    std::shared_ptr<MemoryVolume::Bytes> bytes = volume_->shareWritable(name);
+    if (bytes == nullptr) {
+      bytes = std::make_shared<MemoryVolume::Bytes>();
+      volume_->putWritable(name, bytes);
+    }
+    openMemory(ch, bytes, bytes, recordLength);
     return;
   }
   const std::string path = resolve(name);
@@ -466,7 +494,8 @@ void Files::openReplacement(int number, const std::string& name, int recordLengt
     return;
   }
   if (volume_ != nullptr) {
-    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), recordLength);
+    auto bytes = std::make_shared<MemoryVolume::Bytes>();
+    openMemory(ch, bytes, bytes, recordLength);
     ch.replacement = true;
     ch.target = name;
     return;
@@ -503,7 +532,7 @@ void Files::commit(int number) {
     return;
   }
   if (ch.memory != nullptr) {
-    volume_->putShared(ch.target, ch.memory);
+    volume_->putWritable(ch.target, ch.memoryWritable);
     discard(ch);
     return;
   }
@@ -674,7 +703,12 @@ void Files::writeRecord(int number, double recordNumber, const uint8_t* bytes) {
   const int64_t L = ch.recordLength;
   const int64_t start = (n - 1) * L;
   if (ch.memory != nullptr) {
-    std::vector<uint8_t>& m = *ch.memory;
+    if (ch.memoryWritable == nullptr) {
+      // Opened read-only, as a file opened for reading only on disk.
+      failFromErrno(EBADF);
+      return;
+    }
+    MemoryVolume::Bytes& m = *ch.memoryWritable;
     if (static_cast<int64_t>(m.size()) < start + L) m.resize(static_cast<size_t>(start + L), 0);
     std::memcpy(m.data() + start, bytes, static_cast<size_t>(L));
     return;
@@ -718,7 +752,8 @@ void Files::openOutput(int number, const std::string& name) {
     return;
   }
   if (volume_ != nullptr) {
-    openMemory(ch, std::make_shared<std::vector<uint8_t>>(), 1);
+    auto bytes = std::make_shared<MemoryVolume::Bytes>();
+    openMemory(ch, bytes, bytes, 1);
     ch.kind = Channel::Kind::Output;
     ch.replacement = true;
     ch.target = name;
@@ -785,8 +820,8 @@ void Files::writeText(int number, std::string_view bytes, std::string_view more)
     return;
   }
   if (ch.memory != nullptr) {
-    ch.memory->insert(ch.memory->end(), bytes.begin(), bytes.end());
-    ch.memory->insert(ch.memory->end(), more.begin(), more.end());
+    ch.memoryWritable->append(bytes);
+    ch.memoryWritable->append(more);
     return;
   }
   ch.output.append(bytes);
@@ -809,7 +844,7 @@ void Files::close(int number) {
       return;
     }
     if (ch.memory != nullptr) {
-      volume_->putShared(ch.target, ch.memory);
+      volume_->putWritable(ch.target, ch.memoryWritable);
       discard(ch);
       return;
     }

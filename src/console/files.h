@@ -74,13 +74,22 @@ enum class Access { ReadOnly, ReadWrite };
 // removes or replaces the file, as an open file on disk does.  The volume
 // must outlive the Files object that uses it; it is not safe to share
 // between threads.
+//
+// A file can also be put with bytes that someone else holds and reads too
+// (putShared: a database read into memory once, for the chart code and for
+// direct reads alike): the volume never copies them, and never changes
+// them either.  A channel that opens such a file for writing gets a copy of
+// its own, which from then on is the file under that name (copy on write),
+// so the holder's bytes stay as they were read.
 class MemoryVolume {
  public:
-  using Bytes = std::vector<uint8_t>;
+  using Bytes = std::string;
 
   // Adds the file `name`, replacing any file of that name in any case.
   void put(const std::string& name, Bytes bytes);
   void put(const std::string& name, std::string_view bytes);
+  // The same with bytes held elsewhere too, which stay unchanged (see above).
+  void putShared(const std::string& name, std::shared_ptr<const Bytes> bytes);
   // The bytes of the file `name`, or nullptr when there is none.  Valid
   // until the volume's next change of that name.
   const Bytes* find(const std::string& name) const;
@@ -92,15 +101,20 @@ class MemoryVolume {
   // The names of every file, as they were put, sorted.
   std::vector<std::string> names() const;
 
-  // For Files: the shared bytes of the file `name` (null when none), and
-  // putting shared bytes under a name.
-  std::shared_ptr<Bytes> share(const std::string& name) const;
-  void putShared(const std::string& name, std::shared_ptr<Bytes> bytes);
+  // For Files: the bytes of the file `name` to read (null when none); the
+  // bytes to write, the file made the volume's own first when it was put
+  // shared (null when none); and putting bytes a channel wrote under a name.
+  std::shared_ptr<const Bytes> share(const std::string& name) const;
+  std::shared_ptr<Bytes> shareWritable(const std::string& name);
+  void putWritable(const std::string& name, std::shared_ptr<Bytes> bytes);
 
  private:
   struct Entry {
     std::string name;
-    std::shared_ptr<Bytes> bytes;
+    std::shared_ptr<const Bytes> bytes;
+    // The same bytes when the volume may change them; null for a file put
+    // shared.
+    std::shared_ptr<Bytes> writable;
   };
   static std::string key(const std::string& name);
   std::map<std::string, Entry> files_;
@@ -220,8 +234,8 @@ class Files {
   // that was not committed is discarded.
   static void discard(Channel& ch);
   // Opens `ch` on bytes of the memory volume.
-  static void openMemory(Channel& ch, std::shared_ptr<std::vector<uint8_t>> bytes,
-                         int recordLength);
+  static void openMemory(Channel& ch, std::shared_ptr<const MemoryVolume::Bytes> bytes,
+                         std::shared_ptr<MemoryVolume::Bytes> writable, int recordLength);
 
   FaultReporter& reporter_;
   MemoryVolume* volume_ = nullptr;

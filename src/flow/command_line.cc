@@ -103,8 +103,10 @@ std::string commandHelpText(const std::string& name) {
          "  korvel import tree.ged family\n"
          "  korvel import --force - family < tree.ged\n"
          "\n"
-         "Exit status: 0 done; 1 the import failed (nothing written); 2 a wrong command\n"
-         "line.  See korvel(1).\n";
+         "Exit status: 0 done; 1 the import failed: nothing was imported, and the\n"
+         "message says what DATADIR holds afterwards (the database that was there,\n"
+         "unchanged, or none; or, when a failed --force replacement could not be\n"
+         "undone, which files stand where); 2 a wrong command line.  See korvel(1).\n";
 }
 
 std::string versionText() { return std::string("korvel (KORVEL) ") + kVersionLine + "\n"; }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "commands/person.h"
+#include "console/files.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
 
@@ -65,6 +68,48 @@ TEST_F(SourceTest, LastRinIsTheHeadersWithinTheRecordsThereAre) {
   // dialogue's base RIN question takes it: its chart is still made.
   db.highestRin(0);
   EXPECT_EQ(openDir()->lastRin(), 4);
+}
+
+// The source holds each file once: the chart code's channels read the very
+// bytes the direct reads do, and those are the file's bytes exactly, a last
+// record cut short included (read with zeros for its missing bytes).
+TEST_F(SourceTest, EachFileIsHeldOnceAsItIsOnDisk) {
+  const struct {
+    const char* what;
+    size_t extra;  // bytes of a fifth record left at the end of INDIV2.DAT
+  } cases[] = {{"whole records", 0}, {"a last record cut short", 11}};
+  db.highestRin(9);
+  for (const auto& c : cases) {
+    db.write(dir.path());
+    const std::string path = Files::resolve(dir.file("INDIV2.DAT"));
+    std::string bytes = dir.read(std::filesystem::path(path).filename().string());
+    ASSERT_EQ(bytes.size(), 5u * kIndividualRecordLength) << c.what;  // the header and 4 people
+    bytes += std::string(c.extra, '\x7f');
+    dir.write(std::filesystem::path(path).filename().string(), bytes);
+    std::istringstream none;
+    std::unique_ptr<Source> s = Source::open(dir.path(), none);
+
+    Program& p = s->program();
+    const MemoryVolume::Bytes* held = p.files.volume()->find(p.individualsName);
+    ASSERT_NE(held, nullptr) << c.what;
+    EXPECT_EQ(*held, bytes) << c.what;
+    EXPECT_EQ(reinterpret_cast<const char*>(s->individual(2).bytes()),
+              held->data() + 2 * kIndividualRecordLength)
+        << c.what << ": the same bytes, not a copy";
+    EXPECT_EQ(s->lastRin(), c.extra > 0 ? 5 : 4) << c.what;  // a record cut short counts
+    const uint8_t* cut = s->individual(5).bytes();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cut), kIndividualRecordLength),
+              std::string(c.extra, '\x7f') + std::string(kIndividualRecordLength - c.extra, '\0'))
+        << c.what;
+    // The chart code reads the cut record as a channel reads it: the same.
+    p.files.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength,
+                       Access::ReadOnly);
+    EXPECT_EQ(std::memcmp(p.files.readRecord(kIndividualsChannel, 6), cut,
+                          kIndividualRecordLength),
+              0)
+        << c.what;
+    p.files.close(kIndividualsChannel);
+  }
 }
 
 TEST(SourceErrorTest, WhatCannotBeReadIsAnError) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,6 +305,41 @@ TEST(FilesTest, MemoryVolumeTakesEveryChannelAndNothingReachesTheDisk) {
                                                       dir.file("korvel.idx")}));
   EXPECT_TRUE(recorder.faults.empty());
   EXPECT_TRUE(filesIn(dir.path()).empty());
+}
+
+TEST(FilesTest, MemoryVolumeSharedFileIsReadInPlaceAndCopiedOnlyToBeWritten) {
+  // Bytes that someone else holds and reads too: channels read them where
+  // they are; a channel that writes gets the volume a copy of its own, and
+  // the holder's bytes stay as they were.
+  const auto held = std::make_shared<const std::string>("ABCDEFGH");
+  MemoryVolume volume;
+  volume.putShared("data/INDIV2.DAT", held);
+  EXPECT_EQ(volume.find("data/indiv2.dat"), held.get());
+  Recorder recorder;
+  Files files(recorder, &volume);
+
+  files.openRandom(1, "data/indiv2.dat", 4, Access::ReadOnly);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(1, 2)), 4), "EFGH");
+  // A channel opened read-only cannot write, as on disk.
+  files.writeRecord(1, 1, kRecord);
+  EXPECT_EQ(recorder.faults, (std::vector<std::pair<int, int>>{{kDeviceIoError, EBADF}}));
+  recorder.faults.clear();
+  files.close(1);
+
+  files.openRandom(2, "data/Indiv2.dat", 4, Access::ReadWrite);
+  files.writeRecord(2, 3, kRecord);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(files.readRecord(2, 1)), 4), "ABCD");
+  files.close(2);
+  EXPECT_EQ(*held, "ABCDEFGH");
+  EXPECT_NE(volume.find("data/INDIV2.DAT"), held.get());
+  EXPECT_EQ(volume.text("data/INDIV2.DAT"), "ABCDEFGHNEW!");
+  // Once the volume's own, the file is written in place like any other.
+  files.openRandom(3, "data/INDIV2.DAT", 4, Access::ReadWrite);
+  files.writeRecord(3, 1, kRecord);
+  files.close(3);
+  EXPECT_EQ(volume.text("data/INDIV2.DAT"), "NEW!EFGHNEW!");
+  EXPECT_EQ(*held, "ABCDEFGH");
+  EXPECT_TRUE(recorder.faults.empty());
 }
 
 TEST(FilesTest, MemoryVolumeFileStaysWithTheChannelThatHasItOpen) {

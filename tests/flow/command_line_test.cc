@@ -14,6 +14,7 @@ namespace {
 
 using Kind = CommandLine::Kind;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 TEST(CommandLineTest, Commands) {
@@ -108,6 +109,17 @@ TEST(CommandLineTest, HelpAndVersion) {
   EXPECT_EQ(runCommand(parseCommandLine({"--version"}), version, messages), 0);
   EXPECT_THAT(version.str(), StartsWith("korvel (KORVEL) Version 1."));
   EXPECT_EQ(version.str().find('\n'), version.str().size() - 1);
+}
+
+// An import that fails may still have changed DATADIR (a --force replacement
+// that could not be undone): its help does not promise "nothing written"
+// but points to the message, which says what DATADIR holds.
+TEST(CommandLineTest, ImportHelpTellsWhatAFailureLeaves) {
+  std::ostringstream out, messages;
+  EXPECT_EQ(runCommand(parseCommandLine({"import", "--help"}), out, messages), 0);
+  EXPECT_THAT(out.str(), HasSubstr("1 the import failed: nothing was imported, and the\n"
+                                   "message says what DATADIR holds afterwards"));
+  EXPECT_THAT(out.str(), Not(HasSubstr("nothing written")));
 }
 
 }  // namespace
