@@ -1,5 +1,7 @@
 #include "console/terminal.h"
 
+#include "console/cups_job.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,6 +115,9 @@ void onTerminatingSignal(int signal) {
     _exit(128 + signal);
   }
   gPendingSignal = signal;
+  // A wait of libcups's for a request's go-ahead is not ended by a signal
+  // alone: its connections are shut down, so that the wait ends at once.
+  endCupsWaits();
 }
 
 void onResize(int) {
