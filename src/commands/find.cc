@@ -12,6 +12,9 @@
 #include "commands/source.h"
 #include "console/cp437.h"
 #include "console/unicode_text.h"
+#include "paf/dates.h"
+#include "paf/names.h"
+#include "paf/person.h"
 
 namespace korvel::commands {
 
@@ -123,130 +126,269 @@ std::string_view withoutLeadingBlank(std::string_view text) {
   return text;
 }
 
-// The fields of every line, one after another in one text, so that a list
-// of tens of thousands of people is a few allocations, not a few for each.
-class Table {
+// The texts of the name and place pieces as the charts show them, in UTF-8
+// with the columns each takes, each formed once per link however many
+// people share it (a surname database of 65,535 people has a few hundred
+// pieces): code page 437 pieces through the chart code, a GEDCOM source's
+// as the file wrote them.  The texts stand one after another in one arena.
+class PieceTexts {
  public:
-  Table(size_t fieldsPerRow, size_t rows) : widths_(fieldsPerRow, 0), perRow_(fieldsPerRow) {
-    // Room for the usual line at once: a growing text would be copied
-    // again and again.
-    text_.reserve(rows * 160);
-    ends_.reserve(rows * fieldsPerRow);
-    shown_.reserve(rows * fieldsPerRow);
+  struct Text {
+    uint32_t begin = 0;
+    uint32_t size = 0;
+    uint32_t width = 0;
+    bool shown = false;  // whether the charts show a piece for the link
+  };
+
+  explicit PieceTexts(Source& source)
+      : source_(source),
+        p_(source.program()),
+        pieceSlot_(size_t{1} << 16, -1),
+        surnameSlot_(size_t{1} << 16, -1) {
+    Files& files = p_.files;
+    if (!files.isOpen(kNamesChannel)) {
+      files.openRandom(kNamesChannel, p_.namesName, kNamePieceRecordLength, Access::ReadOnly);
+    }
   }
 
-  // The text that the current field is appended to; endField closes the
-  // field, with the columns it takes.
-  std::string& text() { return text_; }
-  void endField(size_t width) {
-    const size_t column = ends_.size() % perRow_;
-    if (width > widths_[column]) widths_[column] = width;
-    ends_.push_back(text_.size());
-    shown_.push_back(width);
+  // Forms the texts of the record's pieces that are not formed yet.  Views
+  // of the texts (text()) stay valid only while no text is added, so a
+  // line takes its views after this.
+  void formAll(const IndividualRecord& record) {
+    surname(static_cast<uint16_t>(record.surnamePiece()));
+    for (int link :
+         {record.givenPiece1(), record.givenPiece2(), record.birthPlace(1), record.birthPlace(2),
+          record.birthPlace(3), record.deathPlace(1), record.deathPlace(2), record.deathPlace(3)}) {
+      piece(static_cast<uint16_t>(link));
+    }
   }
-  size_t rows() const { return ends_.size() / perRow_; }
-  std::string_view field(size_t row, size_t column) const {
-    const size_t i = row * perRow_ + column;
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  // A given name or a place piece.
+  Text piece(uint16_t link) {
+    const int slot = pieceSlot_[link];
+    return slot >= 0 ? texts_[static_cast<size_t>(slot)] : addPiece(link);
   }
-  size_t width(size_t column) const { return widths_[column]; }
-  // The columns that a field takes on the screen.
-  size_t shownWidth(size_t row, size_t column) const { return shown_[row * perRow_ + column]; }
+  // The surname as the charts show it: capitals, or "________" for none.
+  Text surname(uint16_t link) {
+    const int slot = surnameSlot_[link];
+    return slot >= 0 ? texts_[static_cast<size_t>(slot)] : addSurname(link);
+  }
+  std::string_view text(const Text& t) const {
+    return std::string_view(arena_).substr(t.begin, t.size);
+  }
 
  private:
-  std::string text_;
-  std::vector<size_t> ends_;
-  std::vector<size_t> shown_;
-  std::vector<size_t> widths_;
-  size_t perRow_;
+  [[gnu::noinline]] Text addPiece(uint16_t link) {
+    scratch_.clear();
+    const bool shown = source_.hasOriginalTexts() ? source_.appendOriginalPiece(link, scratch_)
+                                                  : appendNamePiece(p_, link, scratch_);
+    return add(pieceSlot_[link], shown);
+  }
+  [[gnu::noinline]] Text addSurname(uint16_t link) {
+    if (source_.hasOriginalTexts()) {
+      scratch_ = source_.originalSurnameText(link);
+    } else {
+      surnameTextOf(p_, link, scratch_);
+    }
+    return add(surnameSlot_[link], true);
+  }
+  Text add(int& slot, bool shown) {
+    Text t;
+    t.begin = static_cast<uint32_t>(arena_.size());
+    t.shown = shown;
+    if (source_.hasOriginalTexts()) {
+      // UTF-8 already (the import has made its controls blanks).
+      arena_ += scratch_;
+      t.width = static_cast<uint32_t>(terminalColumns(scratch_));
+    } else {
+      glyphs().append(arena_, scratch_);
+      t.width = static_cast<uint32_t>(scratch_.size());
+    }
+    t.size = static_cast<uint32_t>(arena_.size()) - t.begin;
+    slot = static_cast<int>(texts_.size());
+    texts_.push_back(t);
+    return texts_.back();
+  }
+
+  Source& source_;
+  Program& p_;
+  std::vector<int> pieceSlot_;    // [link]: the text's place in texts_, or -1
+  std::vector<int> surnameSlot_;  // the same for the surname's text
+  std::vector<Text> texts_;
+  std::string arena_;
+  std::string scratch_;
 };
 
-// Appends a code page 437 text as UTF-8; its width in columns.
-size_t appendText(Table& table, std::string_view cp437) {
-  glyphs().append(table.text(), cp437);
-  return cp437.size();
-}
+// One field of a line: the texts it is made of, and the columns it takes.
+struct Field {
+  static constexpr size_t kMaxParts = 8;
+  std::string_view parts[kMaxParts];
+  size_t count = 0;
+  size_t bytes = 0;
+  size_t width = 0;
+  void add(std::string_view text, size_t columns) {
+    parts[count++] = text;
+    bytes += text.size();
+    width += columns;
+  }
+  void add(std::string_view ascii) { add(ascii, ascii.size()); }
+  void clear() { count = bytes = width = 0; }
+  // Writes the field at `at`; the end of it.
+  char* put(char* at) const {
+    for (size_t i = 0; i < count; ++i) {
+      std::memcpy(at, parts[i].data(), parts[i].size());
+      at += parts[i].size();
+    }
+    return at;
+  }
+};
 
-// Appends a UTF-8 text (a GEDCOM source's, which holds no controls); its
-// width in columns.
-size_t appendUtf8Text(Table& table, std::string_view utf8) {
-  table.text() += utf8;
-  return terminalColumns(utf8);
-}
+// The lines' bytes, written out a block at a time.
+class Lines {
+ public:
+  explicit Lines(std::ostream& out) : out_(out), buffer_(2 * kBlock) {}
+  // Room for `bytes` more bytes, written from the pointer on and then
+  // committed with their end.
+  char* room(size_t bytes) {
+    if (used_ + bytes > buffer_.size()) {
+      flush();
+      if (bytes > buffer_.size()) buffer_.resize(bytes);
+    }
+    return buffer_.data() + used_;
+  }
+  void commit(const char* end) {
+    used_ = static_cast<size_t>(end - buffer_.data());
+    if (used_ >= kBlock) flush();
+  }
+  void flush() {
+    if (used_ > 0) out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
 
-// "b: 14 Mar 1921 Canterbury, Kent, England", as the Ahnentafel chart
-// shows a birth; nothing when there is neither date nor place.
-template <typename Append>
-size_t appendEvent(Table& table, std::string_view label, std::string_view dateText,
-                   std::string_view placeText, Append append) {
-  if (dateText.empty() && placeText.empty()) return 0;
-  size_t width = append(table, label) + append(table, dateText);
-  if (!placeText.empty()) width += append(table, " ") + append(table, placeText);
-  return width;
-}
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  std::ostream& out_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+// The fields of one person's line, formed again for each person into the
+// same storage: RIN, GEDCOM id, name, then birth and death (text lines:
+// "b: 14 Mar 1921 Canterbury, Kent, England", as the Ahnentafel chart shows
+// a birth; tab-separated lines: date and place apart).  The texts are views
+// of the piece texts, and of this row's own date and number texts.
+class Row {
+ public:
+  Row(Source& source, PieceTexts& pieces, bool tsv)
+      : source_(source), pieces_(pieces), tsv_(tsv), ids_(source.isGedcom()) {}
+  Row(const Row&) = delete;
+  Row& operator=(const Row&) = delete;
+
+  void form(int rin) {
+    const IndividualRecord record = source_.individual(rin);
+    pieces_.formAll(record);
+    number_.clear();
+    appendNumber(number_, rin);
+    rin_.clear();
+    rin_.add(number_);
+    id_.clear();
+    if (ids_) {
+      // A GEDCOM id is the file's text, UTF-8 as the file was decoded.
+      idText_ = withoutControls(source_.gedcomId(rin));
+      id_.add(idText_, terminalColumns(idText_));
+    }
+    name_.clear();
+    add(name_, pieces_.surname(static_cast<uint16_t>(record.surnamePiece())));
+    const PieceTexts::Text given1 = pieces_.piece(static_cast<uint16_t>(record.givenPiece1()));
+    if (given1.shown) {
+      name_.add(", ");
+      add(name_, given1);
+    }
+    const PieceTexts::Text given2 = pieces_.piece(static_cast<uint16_t>(record.givenPiece2()));
+    if (given2.shown) {
+      name_.add(given1.shown ? " " : ", ");
+      add(name_, given2);
+    }
+    birthDate_.clear();
+    appendPafDate(birthDate_, record.birthDate());
+    deathDate_.clear();
+    appendPafDate(deathDate_, record.deathDate());
+    event(birth_, birthPlace_, "b:", birthDate_, record.birthPlace(1), record.birthPlace(2),
+          record.birthPlace(3));
+    event(death_, deathPlace_, "d:", deathDate_, record.deathPlace(1), record.deathPlace(2),
+          record.deathPlace(3));
+  }
+
+  // The fields in their order: text lines RIN, id, name, birth, death;
+  // tab-separated RIN, id, name, birth date, birth place, death date,
+  // death place.
+  const Field& field(size_t column) const { return *order_[column]; }
+
+ private:
+  // The decimal digits of a RIN.
+  static void appendNumber(std::string& out, int value) {
+    char digits[12];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (n > 0) out += digits[--n];
+  }
+
+  void add(Field& field, const PieceTexts::Text& t) { field.add(pieces_.text(t), t.width); }
+
+  // A place of up to three pieces, the second and third after ", " (even
+  // when the first is missing); then the event's text line field.
+  void event(Field& field, Field& place, std::string_view label, const std::string& date, int link1,
+             int link2, int link3) {
+    place.clear();
+    add(place, pieces_.piece(static_cast<uint16_t>(link1)));
+    for (int link : {link2, link3}) {
+      const PieceTexts::Text t = pieces_.piece(static_cast<uint16_t>(link));
+      if (!t.shown) continue;
+      place.add(", ");
+      add(place, t);
+    }
+    field.clear();
+    if (tsv_) {
+      Field& dateField = &field == &birth_ ? birthDateField_ : deathDateField_;
+      dateField.clear();
+      dateField.add(withoutLeadingBlank(date));
+      return;
+    }
+    // Nothing when there is neither date nor place.
+    if (date.empty() && place.bytes == 0) return;
+    field.add(label);
+    field.add(date);
+    if (place.bytes == 0) return;
+    field.add(" ");
+    for (size_t i = 0; i < place.count; ++i) field.add(place.parts[i], 0);
+    field.width += place.width;
+  }
+
+  Source& source_;
+  PieceTexts& pieces_;
+  bool tsv_;
+  bool ids_;
+  std::string number_;
+  std::string idText_;
+  std::string birthDate_;
+  std::string deathDate_;
+  Field rin_, id_, name_, birth_, death_, birthPlace_, deathPlace_, birthDateField_,
+      deathDateField_;
+  const Field* const order_[7] = {&rin_,
+                                  &id_,
+                                  &name_,
+                                  tsv_ ? &birthDateField_ : &birth_,
+                                  tsv_ ? &birthPlace_ : &death_,
+                                  &deathDateField_,
+                                  &deathPlace_};
+};
 
 // Text lines: RIN, id, name, birth, death.  Tab-separated: RIN, id, name,
 // birth date, birth place, death date, death place.
 constexpr size_t kTextFields = 5;
 constexpr size_t kTsvFields = 7;
-
-// The display texts of one person after another, read by the chart code
-// into one PersonFields (as a chart does), so that its texts' storage
-// serves every person of a long list.
-class FieldsReader {
- public:
-  explicit FieldsReader(Source& source) : p_(source.program()) {
-    Files& files = p_.files;
-    if (!files.isOpen(kIndividualsChannel)) {
-      files.openRandom(kIndividualsChannel, p_.individualsName, kIndividualRecordLength,
-                       Access::ReadOnly);
-    }
-    if (!files.isOpen(kNamesChannel)) {
-      files.openRandom(kNamesChannel, p_.namesName, kNamePieceRecordLength, Access::ReadOnly);
-    }
-  }
-  const PersonFields& read(int rin) {
-    readPersonFields(p_, fields_, rin);
-    return fields_;
-  }
-
- private:
-  Program& p_;
-  PersonFields fields_;
-};
-
-// One line's fields: `append` puts a text of `f` in the table (code page
-// 437 or UTF-8, as `f` holds them).
-template <typename Append>
-void addFields(Table& table, Source& source, const PersonFields& f, int rin, bool tsv,
-               Append append) {
-  const std::string number = std::to_string(rin);
-  table.endField(appendText(table, number));
-  // A GEDCOM id is the file's text, UTF-8 as the file was decoded.
-  table.endField(appendUtf8Text(table, withoutControls(source.gedcomId(rin))));
-  table.endField(append(table, f.surnameText) + append(table, f.givenText1) +
-                 append(table, f.givenText2));
-  if (tsv) {
-    table.endField(append(table, withoutLeadingBlank(f.birthDateText)));
-    table.endField(append(table, f.birthPlaceText));
-    table.endField(append(table, withoutLeadingBlank(f.deathDateText)));
-    table.endField(append(table, f.deathPlaceText));
-  } else {
-    table.endField(appendEvent(table, "b:", f.birthDateText, f.birthPlaceText, append));
-    table.endField(appendEvent(table, "d:", f.deathDateText, f.deathPlaceText, append));
-  }
-}
-
-void addRow(Table& table, Source& source, FieldsReader& reader, int rin, bool tsv) {
-  if (source.hasOriginalTexts()) {
-    // A GEDCOM source's names and places as the file wrote them (the
-    // import has made their controls blanks).
-    addFields(table, source, source.displayFields(rin), rin, tsv, appendUtf8Text);
-    return;
-  }
-  addFields(table, source, reader.read(rin), rin, tsv, appendText);
-}
 
 }  // namespace
 
@@ -267,51 +409,68 @@ std::vector<int> findPeople(Source& source, const NameMatcher& matcher) {
 
 void listPeople(Source& source, const std::vector<int>& rins, bool tsv, std::ostream& out) {
   const bool ids = source.isGedcom();
-  Table table(tsv ? kTsvFields : kTextFields, rins.size());
-  FieldsReader reader(source);
-  for (int rin : rins) addRow(table, source, reader, rin, tsv);
-  // The lines go out a block at a time.
-  constexpr size_t kBlock = size_t{1} << 16;
-  std::string text;
-  text.reserve(2 * kBlock);
-  auto flushBlock = [&](bool last) {
-    if (text.size() >= kBlock || last) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      text.clear();
-    }
-  };
+  PieceTexts pieces(source);
+  Row row(source, pieces, tsv);
+  Lines lines(out);
   if (tsv) {
-    text += ids ? "rin\tgedcom_id\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
-                : "rin\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n";
-    for (size_t row = 0; row < table.rows(); ++row) {
+    const std::string_view header =
+        ids ? "rin\tgedcom_id\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n"
+            : "rin\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n";
+    char* at = lines.room(header.size());
+    std::memcpy(at, header.data(), header.size());
+    lines.commit(at + header.size());
+    for (int rin : rins) {
+      row.form(rin);
+      size_t bytes = kTsvFields + 1;
+      for (size_t column = 0; column < kTsvFields; ++column) bytes += row.field(column).bytes;
+      at = lines.room(bytes);
       for (size_t column = 0; column < kTsvFields; ++column) {
         if (column == 1 && !ids) continue;
-        if (column > 0) text += '\t';
-        text += table.field(row, column);
+        if (column > 0) *at++ = '\t';
+        at = row.field(column).put(at);
       }
-      text += '\n';
-      flushBlock(false);
+      *at++ = '\n';
+      lines.commit(at);
     }
-  } else {
-    for (size_t row = 0; row < table.rows(); ++row) {
-      const size_t lineStart = text.size();
-      text.append(table.width(0) - table.field(row, 0).size(), ' ');
-      text += table.field(row, 0);
-      for (size_t column = 1; column < kTextFields; ++column) {
-        if (column == 1 && !ids) continue;
-        text += "  ";
-        text += table.field(row, column);
-        if (column + 1 < kTextFields) {
-          const size_t shown = table.shownWidth(row, column);
-          text.append(table.width(column) - shown, ' ');
-        }
-      }
-      while (text.size() > lineStart && text.back() == ' ') text.pop_back();
-      text += '\n';
-      flushBlock(false);
+    lines.flush();
+    return;
+  }
+  // Aligned columns: a first pass finds the width of each column, the
+  // second writes the lines, each person's fields formed again rather than
+  // kept (a table of 65,535 lines would be megabytes).
+  size_t widths[kTextFields] = {};
+  for (int rin : rins) {
+    row.form(rin);
+    for (size_t column = 0; column < kTextFields; ++column) {
+      widths[column] = std::max(widths[column], row.field(column).width);
     }
   }
-  flushBlock(true);
+  size_t padding = 0;  // no line is padded by more than this
+  for (size_t width : widths) padding += width;
+  for (int rin : rins) {
+    row.form(rin);
+    size_t bytes = padding + 2 * kTextFields + 1;
+    for (size_t column = 0; column < kTextFields; ++column) bytes += row.field(column).bytes;
+    char* const start = lines.room(bytes);
+    char* at = start;
+    const auto pad = [&at](size_t count) {
+      std::memset(at, ' ', count);
+      at += count;
+    };
+    pad(widths[0] - row.field(0).bytes);
+    at = row.field(0).put(at);
+    for (size_t column = 1; column < kTextFields; ++column) {
+      if (column == 1 && !ids) continue;
+      pad(2);
+      const Field& field = row.field(column);
+      at = field.put(at);
+      if (column + 1 < kTextFields) pad(widths[column] - field.width);
+    }
+    while (at > start && at[-1] == ' ') --at;
+    *at++ = '\n';
+    lines.commit(at);
+  }
+  lines.flush();
 }
 
 int runFind(const std::vector<std::string>& arguments, CommandIo& io) {

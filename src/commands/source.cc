@@ -361,32 +361,47 @@ PersonFields Source::displayFields(double rin) {
   PersonFields f;
   appendPafDate(f.birthDateText, record.birthDate());
   appendPafDate(f.deathDateText, record.deathDate());
-  auto original = [&](int link) {
-    const std::string_view text = originalPieceText(link);
-    return text.empty() ? cp437TextToUtf8(pieceText(link)) : std::string(text);
+  f.surnameText = originalSurnameText(record.surnamePiece());
+  const auto given = [&](int link, std::string_view lead, std::string& text) {
+    text = lead;
+    if (!appendOriginalPiece(link, text)) text.clear();
   };
-  const int surname = record.surnamePiece();
-  const std::string stored = showsPiece(surname) ? pieceText(surname) : std::string();
-  // Tested on the piece as stored, as the charts test it.
-  if (stored.empty() || stored == " " || stored.starts_with("UNKNOWN") ||
-      stored.starts_with(" UNKNOWN")) {
-    f.surnameText = "________";
-  } else {
-    f.surnameText = capitalsOfUtf8(original(surname));
-  }
-  if (showsPiece(record.givenPiece1())) f.givenText1 = ", " + original(record.givenPiece1());
-  if (showsPiece(record.givenPiece2())) {
-    f.givenText2 = (f.givenText1.empty() ? ", " : " ") + original(record.givenPiece2());
-  }
+  given(record.givenPiece1(), ", ", f.givenText1);
+  given(record.givenPiece2(), f.givenText1.empty() ? ", " : " ", f.givenText2);
   auto place = [&](int link1, int link2, int link3, std::string& text) {
-    if (showsPiece(link1)) text = original(link1);
+    appendOriginalPiece(link1, text);
     for (int link : {link2, link3}) {
-      if (showsPiece(link)) text += ", " + original(link);
+      const size_t before = text.size();
+      text += ", ";
+      if (!appendOriginalPiece(link, text)) text.resize(before);
     }
   };
   place(record.birthPlace(1), record.birthPlace(2), record.birthPlace(3), f.birthPlaceText);
   place(record.deathPlace(1), record.deathPlace(2), record.deathPlace(3), f.deathPlaceText);
   return f;
+}
+
+bool Source::appendOriginalPiece(int link, std::string& out) const {
+  if (!showsPiece(link)) return false;
+  const std::string_view text = originalPieceText(link);
+  if (text.empty()) {
+    out += cp437TextToUtf8(pieceText(link));
+  } else {
+    out += text;
+  }
+  return true;
+}
+
+std::string Source::originalSurnameText(int link) const {
+  const std::string stored = showsPiece(link) ? pieceText(link) : std::string();
+  // Tested on the piece as stored, as the charts test it.
+  if (stored.empty() || stored == " " || stored.starts_with("UNKNOWN") ||
+      stored.starts_with(" UNKNOWN")) {
+    return "________";
+  }
+  std::string text;
+  appendOriginalPiece(link, text);
+  return capitalsOfUtf8(text);
 }
 
 std::string Source::gedcomId(int rin) const {

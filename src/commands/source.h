@@ -114,6 +114,12 @@ class Source {
   // piece shown where the charts show one), from the code page 437 texts
   // for a PAF source.
   PersonFields displayFields(double rin);
+  // The pieces of displayFields for a GEDCOM source one by one, for a list
+  // that forms each piece's text once: the text shown for the piece of link
+  // `link` appended to `out` (false, and nothing appended, when the charts
+  // show no piece for it), and the surname shown for a surname piece.
+  bool appendOriginalPiece(int link, std::string& out) const;
+  std::string originalSurnameText(int link) const;
 
   // "@I0044@" for a GEDCOM source, "" for a PAF source or a RIN no id has.
   std::string gedcomId(int rin) const;

@@ -11,15 +11,22 @@ constexpr int kMonths = sizeof kMonthText / sizeof kMonthText[0];
 
 constexpr std::string_view kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
 
-// The decimal digits of a number from 0 up (a day, a year up to 4350).
-void appendDigits(std::string& out, int value) {
+// Writes the decimal digits of a number from 0 up (a day, a year up to
+// 4350) at `at`; the end of them.
+char* putDigits(char* at, int value) {
   char digits[8];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
-  while (n > 0) out += digits[--n];
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+char* putText(char* at, std::string_view text) {
+  for (char c : text) *at++ = c;
+  return at;
 }
 
 }  // namespace
@@ -57,19 +64,24 @@ void appendPafDate(std::string& out, const uint8_t* bytes) {
   // today's people (born 1995, say) from the charts.
   if (year == 0) return;
 
-  out += kQualifierText[qualifier];
+  // Formed in a buffer and appended at once: a chart or a list formats two
+  // dates for each of tens of thousands of people.  At most 5 + 3 + 4 +
+  // 1 + 4 + 1 + 4 characters.
+  char text[32];
+  char* end = putText(text, kQualifierText[qualifier]);
   if (day > 0) {
-    out += ' ';
-    appendDigits(out, day);
+    *end++ = ' ';
+    end = putDigits(end, day);
   }
   // Months 13 to 31 fit in the field but have no name: they show nothing.
-  if (month < kMonths) out += kMonthText[month];
-  out += ' ';
-  appendDigits(out, year);
+  if (month < kMonths) end = putText(end, kMonthText[month]);
+  *end++ = ' ';
+  end = putDigits(end, year);
   if (offset > 0) {
-    out += '/';
-    appendDigits(out, year + offset);
+    *end++ = '/';
+    end = putDigits(end, year + offset);
   }
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 }  // namespace korvel

@@ -10,20 +10,6 @@ namespace {
 // What a chart shows in place of a missing or unknown surname.
 constexpr std::string_view kNoSurname = "________";
 
-// The surname text from the piece of link `link`, in `text`.
-void surnameText(Program& p, uint16_t link, std::string& text) {
-  text.clear();
-  appendNamePiece(p, link, text);
-  const std::string_view piece = text;
-  // Tested on the piece as stored: "Unknown" is a name, "UNKNOWN" is not.
-  if (piece.empty() || piece == " " || piece.starts_with("UNKNOWN") ||
-      piece.starts_with(" UNKNOWN")) {
-    text = kNoSurname;
-    return;
-  }
-  makeCapitals(text);
-}
-
 // `lead` and the text of the piece of link `link`, in `text`; empty when
 // there is no piece.
 void givenText(Program& p, uint16_t link, std::string_view lead, std::string& text) {
@@ -45,6 +31,19 @@ void placeText(Program& p, uint16_t link1, uint16_t link2, uint16_t link3, std::
 
 }  // namespace
 
+void surnameTextOf(Program& p, uint16_t link, std::string& text) {
+  text.clear();
+  appendNamePiece(p, link, text);
+  const std::string_view piece = text;
+  // Tested on the piece as stored: "Unknown" is a name, "UNKNOWN" is not.
+  if (piece.empty() || piece == " " || piece.starts_with("UNKNOWN") ||
+      piece.starts_with(" UNKNOWN")) {
+    text = kNoSurname;
+    return;
+  }
+  makeCapitals(text);
+}
+
 IndividualRecord readPersonFields(Program& p, PersonFields& fields, double rin) {
   p.step(step::kPersonRead);
   const IndividualRecord record = readIndividual(p, rin);
@@ -62,7 +61,7 @@ void fillPersonFields(Program& p, PersonFields& fields, const IndividualRecord& 
   fields.deathDateText.clear();
   appendPafDate(fields.deathDateText, record.deathDate());
 
-  surnameText(p, record.surnamePiece(), fields.surnameText);
+  surnameTextOf(p, record.surnamePiece(), fields.surnameText);
   givenText(p, record.givenPiece1(), ", ", fields.givenText1);
   givenText(p, record.givenPiece2(), fields.givenText1.empty() ? ", " : " ", fields.givenText2);
 

@@ -24,5 +24,9 @@ IndividualRecord readPersonFields(Program& p, PersonFields& fields, double rin);
 // Fills `fields` from a record the caller has just read (nine piece reads on
 // channel 3).
 void fillPersonFields(Program& p, PersonFields& fields, const IndividualRecord& record);
+// The surname text that fillPersonFields forms from the piece of link
+// `link` (channel 3), in `text`: for a list that forms each piece's text
+// once rather than once per person.
+void surnameTextOf(Program& p, uint16_t link, std::string& text);
 
 }  // namespace korvel
