@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -51,11 +52,29 @@ const char* const kFindHelp =
 
 namespace {
 
+// The place of each link's entry in a list of entries (-1: none yet).
+// Sized by the links that the names file has records for, so that a small
+// file costs a small table; a damaged record that links past them grows it
+// to every link there can be.
+class LinkSlots {
+ public:
+  explicit LinkSlots(const Source& source)
+      : slots_(std::min(source.pieceLinks() + 1, kLinks), -1) {}
+  int& operator[](uint16_t link) {
+    if (link >= slots_.size()) slots_.resize(kLinks, -1);
+    return slots_[link];
+  }
+
+ private:
+  static constexpr size_t kLinks = size_t{1} << 16;
+  std::vector<int> slots_;
+};
+
 // The search keys of the pieces, formed once per link.  A key handed out
 // stays where it is (the keys are kept in a deque).
 class PieceKeys {
  public:
-  explicit PieceKeys(Source& source) : source_(source), slot_(size_t{1} << 16, -1) {}
+  explicit PieceKeys(Source& source) : source_(source), slot_(source) {}
   const PieceKey& of(uint16_t link) {
     const int slot = slot_[link];
     if (slot >= 0) return keys_[static_cast<size_t>(slot)];
@@ -79,7 +98,7 @@ class PieceKeys {
   }
 
   Source& source_;
-  std::vector<int> slot_;  // [link]: the key's place in keys_, or -1
+  LinkSlots slot_;  // [link]: the key's place in keys_
   std::deque<PieceKey> keys_;
 };
 
@@ -141,27 +160,13 @@ class PieceTexts {
   };
 
   explicit PieceTexts(Source& source)
-      : source_(source),
-        p_(source.program()),
-        pieceSlot_(size_t{1} << 16, -1),
-        surnameSlot_(size_t{1} << 16, -1) {
+      : source_(source), p_(source.program()), pieceSlot_(source), surnameSlot_(source) {
     Files& files = p_.files;
     if (!files.isOpen(kNamesChannel)) {
       files.openRandom(kNamesChannel, p_.namesName, kNamePieceRecordLength, Access::ReadOnly);
     }
   }
 
-  // Forms the texts of the record's pieces that are not formed yet.  Views
-  // of the texts (text()) stay valid only while no text is added, so a
-  // line takes its views after this.
-  void formAll(const IndividualRecord& record) {
-    surname(static_cast<uint16_t>(record.surnamePiece()));
-    for (int link :
-         {record.givenPiece1(), record.givenPiece2(), record.birthPlace(1), record.birthPlace(2),
-          record.birthPlace(3), record.deathPlace(1), record.deathPlace(2), record.deathPlace(3)}) {
-      piece(static_cast<uint16_t>(link));
-    }
-  }
   // A given name or a place piece.
   Text piece(uint16_t link) {
     const int slot = pieceSlot_[link];
@@ -211,8 +216,8 @@ class PieceTexts {
 
   Source& source_;
   Program& p_;
-  std::vector<int> pieceSlot_;    // [link]: the text's place in texts_, or -1
-  std::vector<int> surnameSlot_;  // the same for the surname's text
+  LinkSlots pieceSlot_;    // [link]: the text's place in texts_
+  LinkSlots surnameSlot_;  // the same for the surname's text
   std::vector<Text> texts_;
   std::string arena_;
   std::string scratch_;
@@ -245,29 +250,33 @@ struct Field {
 // The lines' bytes, written out a block at a time.
 class Lines {
  public:
-  explicit Lines(std::ostream& out) : out_(out), buffer_(2 * kBlock) {}
+  explicit Lines(std::ostream& out) : out_(out), buffer_(new char[2 * kBlock]), size_(2 * kBlock) {}
   // Room for `bytes` more bytes, written from the pointer on and then
   // committed with their end.
   char* room(size_t bytes) {
-    if (used_ + bytes > buffer_.size()) {
+    if (used_ + bytes > size_) {
       flush();
-      if (bytes > buffer_.size()) buffer_.resize(bytes);
+      if (bytes > size_) {
+        buffer_.reset(new char[bytes]);
+        size_ = bytes;
+      }
     }
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
   }
   void commit(const char* end) {
-    used_ = static_cast<size_t>(end - buffer_.data());
+    used_ = static_cast<size_t>(end - buffer_.get());
     if (used_ >= kBlock) flush();
   }
   void flush() {
-    if (used_ > 0) out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+    if (used_ > 0) out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
     used_ = 0;
   }
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
   std::ostream& out_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only what is written is read
+  size_t size_;
   size_t used_ = 0;
 };
 
@@ -283,13 +292,24 @@ class Row {
   Row(const Row&) = delete;
   Row& operator=(const Row&) = delete;
 
-  void form(int rin) {
+  // Forms the fields of `rin`'s line; without `death`, only those that a
+  // text line's column widths need (the last column, the death, is not
+  // padded).
+  void form(int rin, bool death = true) {
     const IndividualRecord record = source_.individual(rin);
-    pieces_.formAll(record);
-    number_.clear();
-    appendNumber(number_, rin);
+    // Every piece's text first: views of the texts stay valid only while
+    // no text is added.
+    PieceTexts::Text t[9];
+    t[0] = pieces_.surname(static_cast<uint16_t>(record.surnamePiece()));
+    t[1] = pieces_.piece(static_cast<uint16_t>(record.givenPiece1()));
+    t[2] = pieces_.piece(static_cast<uint16_t>(record.givenPiece2()));
+    for (int i = 1; i <= 3; ++i) {
+      t[2 + i] = pieces_.piece(static_cast<uint16_t>(record.birthPlace(i)));
+      if (death) t[5 + i] = pieces_.piece(static_cast<uint16_t>(record.deathPlace(i)));
+    }
+    const auto end = std::to_chars(number_, number_ + sizeof number_, rin).ptr;
     rin_.clear();
-    rin_.add(number_);
+    rin_.add(std::string_view(number_, static_cast<size_t>(end - number_)));
     id_.clear();
     if (ids_) {
       // A GEDCOM id is the file's text, UTF-8 as the file was decoded.
@@ -297,25 +317,23 @@ class Row {
       id_.add(idText_, terminalColumns(idText_));
     }
     name_.clear();
-    add(name_, pieces_.surname(static_cast<uint16_t>(record.surnamePiece())));
-    const PieceTexts::Text given1 = pieces_.piece(static_cast<uint16_t>(record.givenPiece1()));
-    if (given1.shown) {
+    add(name_, t[0]);
+    if (t[1].shown) {
       name_.add(", ");
-      add(name_, given1);
+      add(name_, t[1]);
     }
-    const PieceTexts::Text given2 = pieces_.piece(static_cast<uint16_t>(record.givenPiece2()));
-    if (given2.shown) {
-      name_.add(given1.shown ? " " : ", ");
-      add(name_, given2);
+    if (t[2].shown) {
+      name_.add(t[1].shown ? " " : ", ");
+      add(name_, t[2]);
     }
     birthDate_.clear();
     appendPafDate(birthDate_, record.birthDate());
-    deathDate_.clear();
-    appendPafDate(deathDate_, record.deathDate());
-    event(birth_, birthPlace_, "b:", birthDate_, record.birthPlace(1), record.birthPlace(2),
-          record.birthPlace(3));
-    event(death_, deathPlace_, "d:", deathDate_, record.deathPlace(1), record.deathPlace(2),
-          record.deathPlace(3));
+    event(birth_, birthPlace_, birthDateField_, "b:", birthDate_, t + 3);
+    if (death) {
+      deathDate_.clear();
+      appendPafDate(deathDate_, record.deathDate());
+      event(death_, deathPlace_, deathDateField_, "d:", deathDate_, t + 6);
+    }
   }
 
   // The fields in their order: text lines RIN, id, name, birth, death;
@@ -324,34 +342,21 @@ class Row {
   const Field& field(size_t column) const { return *order_[column]; }
 
  private:
-  // The decimal digits of a RIN.
-  static void appendNumber(std::string& out, int value) {
-    char digits[12];
-    size_t n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (n > 0) out += digits[--n];
-  }
-
   void add(Field& field, const PieceTexts::Text& t) { field.add(pieces_.text(t), t.width); }
 
-  // A place of up to three pieces, the second and third after ", " (even
-  // when the first is missing); then the event's text line field.
-  void event(Field& field, Field& place, std::string_view label, const std::string& date, int link1,
-             int link2, int link3) {
+  // A place of its three pieces' texts, the second and third after ", "
+  // (even when the first is missing); then the event's fields.
+  void event(Field& field, Field& place, Field& dateField, std::string_view label,
+             const std::string& date, const PieceTexts::Text* pieces) {
     place.clear();
-    add(place, pieces_.piece(static_cast<uint16_t>(link1)));
-    for (int link : {link2, link3}) {
-      const PieceTexts::Text t = pieces_.piece(static_cast<uint16_t>(link));
-      if (!t.shown) continue;
+    add(place, pieces[0]);
+    for (int i = 1; i <= 2; ++i) {
+      if (!pieces[i].shown) continue;
       place.add(", ");
-      add(place, t);
+      add(place, pieces[i]);
     }
     field.clear();
     if (tsv_) {
-      Field& dateField = &field == &birth_ ? birthDateField_ : deathDateField_;
       dateField.clear();
       dateField.add(withoutLeadingBlank(date));
       return;
@@ -370,7 +375,7 @@ class Row {
   PieceTexts& pieces_;
   bool tsv_;
   bool ids_;
-  std::string number_;
+  char number_[12];
   std::string idText_;
   std::string birthDate_;
   std::string deathDate_;
@@ -440,8 +445,8 @@ void listPeople(Source& source, const std::vector<int>& rins, bool tsv, std::ost
   // kept (a table of 65,535 lines would be megabytes).
   size_t widths[kTextFields] = {};
   for (int rin : rins) {
-    row.form(rin);
-    for (size_t column = 0; column < kTextFields; ++column) {
+    row.form(rin, false);
+    for (size_t column = 0; column + 1 < kTextFields; ++column) {
       widths[column] = std::max(widths[column], row.field(column).width);
     }
   }

@@ -1,6 +1,7 @@
 #include "commands/source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +12,12 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/unicode_text.h"
 #include "console/files.h"
-#include "console/whole_file.h"
 #include "console/keys.h"
 #include "console/printer.h"
 #include "console/screen.h"
+#include "console/unicode_text.h"
+#include "console/whole_file.h"
 #include "gedcom/gedcom_error.h"
 #include "gedcom/import.h"
 #include "gedcom/lines.h"
@@ -76,6 +77,29 @@ bool readInto(int fd, std::string& data, size_t& used, bool& ended) {
   return true;
 }
 
+// Has the system give the pages of a large buffer before it is written:
+// one call instead of a page fault for every 4 KB as the buffer is first
+// touched (some 1,500 for a database of 65,535 people), and huge pages
+// where the system has them.  Only a hint: the buffer is good whatever
+// the system makes of it.
+void prepareBuffer(std::string& data, size_t size) {
+  constexpr size_t kLarge = size_t{1} << 20;
+  if (size < kLarge) return;
+  data.reserve(size);
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (page == 0 || (page & (page - 1)) != 0) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(data.data()) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) & ~(page - 1);
+  if (end <= begin) return;
+  void* const at = reinterpret_cast<void*>(begin);
+#ifdef MADV_HUGEPAGE
+  ::madvise(at, end - begin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(at, end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
 // The whole file open on `fd`, read straight into a buffer of the file's
 // size, in as few reads as the system allows: a database of 65,535 people is
 // six megabytes, a GEDCOM file of them fifteen, and every copy costs page
@@ -102,7 +126,10 @@ bool readWholeFile(int fd, std::string& data, size_t headSize = 0,
     }
     if (!mayGoOn(data)) return true;
   }
-  if (size > data.size()) data.resize(size, '\0');
+  if (size > data.size()) {
+    prepareBuffer(data, size);
+    data.resize(size, '\0');
+  }
   for (;;) {
     if (!readInto(fd, data, used, ended)) return false;
     if (ended) break;

@@ -93,6 +93,11 @@ class Source {
   // The text of the name or place piece of link `link`, as the charts read
   // it (trailing filler trimmed); empty for link 0 or no such piece.
   std::string pieceText(int link) const;
+  // The links that NAME2.DAT has a record for (0 to pieceLinks() - 1, a
+  // last record cut short counting); a link past them names no piece.
+  size_t pieceLinks() const {
+    return (names_.bytes->size() + kNamePieceRecordLength - 1) / kNamePieceRecordLength;
+  }
 
   // The father and mother of `rin`: the husband and wife of its parents'
   // marriage, as the index build takes them (0: none).
