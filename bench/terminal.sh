@@ -157,7 +157,7 @@ w(f"Warm-up pair, not counted: tmux {warm[0]} ms (CPU {warm[1]} + {warm[2]} ms),
   f"to {max(r[0] - r[1] - r[2] for r in tm)} ms, pipe {min(r[0] - r[1] - r[2] for r in pp)} to "
   f"{max(r[0] - r[1] - r[2] for r in pp)} ms.")
 w("")
-w(f"Slowest tmux run {max(tw)} ms, {worst:.2f} times the pipe's median; limit 1.2 in every run: "
+w(f"Slowest tmux run {max(tw)} ms, {worst:.3f} times the pipe's median; limit 1.2 in every run: "
   f"{'met' if worst <= 1.2 else 'NOT met'}.")
 with open(os.environ["SECTION"], "w") as f:
     f.write("\n".join(out) + "\n")
