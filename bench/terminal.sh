@@ -50,14 +50,15 @@ if [ -d /dev/shm ] && [ -w /dev/shm ] &&
   PLACE="on a tmpfs (/dev/shm)"
 fi
 WORK=$(mktemp -d "$BASE/korvel-terminal-XXXXXX")
-TMUX_SOCKET="korvel-bench-$$"
+# The server's socket in the work directory: tmux leaves it behind.
+TMUX_SOCKET="$WORK/tmux.socket"
 LOAD_PIDS=""
 stop_load() {
   for pid in $LOAD_PIDS; do kill "$pid" 2>/dev/null || true; done
   for pid in $LOAD_PIDS; do wait "$pid" 2>/dev/null || true; done
   LOAD_PIDS=""
 }
-trap 'stop_load; tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
+trap 'stop_load; tmux -S "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 "$BUILD/korvel_mkdb" --synthetic pedigree "$WORK/pedigree" >/dev/null
 printf '%s\n\n20\nQ' "$WORK/pedigree/" | "$BUILD/korvel" >/dev/null
@@ -69,12 +70,12 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 cpu_ms() { awk '{ printf "%d %d", $1 * 1000 + 0.5, $2 * 1000 + 0.5 }' "$1"; }
 tmux_once() {
   rm -f "$WORK/tmux.time" "$WORK/tmux.cpu"
-  tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
+  tmux -S "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
     "a=\$(date +%s%N); /usr/bin/time -f '%U %S' -o '$WORK/tmux.cpu' '$BUILD/korvel' \
 < '$WORK/pedigree.answers'; b=\$(date +%s%N); \
-echo \$(( (b - a) / 1000000 )) > '$WORK/tmux.time'; tmux -L '$TMUX_SOCKET' wait-for -S korvel-done"
-  tmux -L "$TMUX_SOCKET" wait-for korvel-done
-  tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+echo \$(( (b - a) / 1000000 )) > '$WORK/tmux.time'; tmux -S '$TMUX_SOCKET' wait-for -S korvel-done"
+  tmux -S "$TMUX_SOCKET" wait-for korvel-done
+  tmux -S "$TMUX_SOCKET" kill-server 2>/dev/null || true
   echo "$(cat "$WORK/tmux.time") $(cpu_ms "$WORK/tmux.cpu")"
 }
 pipe_once() {
