@@ -106,59 +106,10 @@ printf '%s\n\n20\nQ' "$WORK/pedigree/" | "$BUILD/korvel" >/dev/null
 timed "Ahnentafel chart, pedigree, 20 generations" "$(printf '%s\nEADQK' "$WORK/pedigree/")" \
   "$WORK/pedigree"
 
-# The same chart with the screen in a real terminal emulator: tmux, in a
-# server of its own (its own socket, no configuration file), a window of
-# 80 x 25, the program's wall time taken inside the window; against the same
-# run with the screen on a pipe (to /dev/null), the two interleaved, twelve
-# of each (TERMINAL_RUNS).  Meanwhile TERMINAL_LOAD workers (default 4) run
-# the same chart on pipes over and over, each on a copy of its own, as the
-# load of a test run would.  The target: every tmux run within 1.2 times the
-# pipe's median.
-if command -v tmux >/dev/null; then
-  printf '%s\nEADQK' "$WORK/pedigree/" >"$WORK/pedigree.answers"
-  TMUX_SOCKET="korvel-bench-$$"
-  LOAD_PIDS=""
-  stop_load() {
-    for pid in $LOAD_PIDS; do kill "$pid" 2>/dev/null || true; done
-    for pid in $LOAD_PIDS; do wait "$pid" 2>/dev/null || true; done
-    LOAD_PIDS=""
-  }
-  trap 'stop_load; tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
-  now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-  tmux_once() {
-    rm -f "$WORK/tmux.time"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
-      "a=\$(date +%s%N); '$BUILD/korvel' < '$WORK/pedigree.answers'; b=\$(date +%s%N); \
-echo \$(( (b - a) / 1000000 )) > '$WORK/tmux.time'; tmux -L '$TMUX_SOCKET' wait-for -S korvel-done"
-    tmux -L "$TMUX_SOCKET" wait-for korvel-done
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
-    cat "$WORK/tmux.time"
-  }
-  pipe_once() {
-    local a b
-    a=$(now_ms)
-    "$BUILD/korvel" <"$WORK/pedigree.answers" >/dev/null
-    b=$(now_ms)
-    echo $((b - a))
-  }
-  for n in $(seq "${TERMINAL_LOAD:-4}"); do
-    mkdir -p "$WORK/load$n"
-    cp "$WORK/pedigree/"*.DAT "$WORK/pedigree/korvel.idx" "$WORK/load$n/"
-    printf '%s\nEADQK' "$WORK/load$n/" >"$WORK/load$n.answers"
-    (while :; do "$BUILD/korvel" <"$WORK/load$n.answers" >/dev/null; done) &
-    LOAD_PIDS="$LOAD_PIDS $!"
-  done
-  TMUX_TIMES=""
-  PIPE_TIMES=""
-  for _ in $(seq "${TERMINAL_RUNS:-12}"); do
-    TMUX_TIMES="$TMUX_TIMES $(tmux_once)"
-    PIPE_TIMES="$PIPE_TIMES $(pipe_once)"
-  done
-  LOAD_AVERAGE=$(cut -d' ' -f1-3 /proc/loadavg)
-  stop_load
-  echo "Ahnentafel chart, pedigree, 20 generations: tmux$TMUX_TIMES ms, pipe$PIPE_TIMES ms" \
-    "(load average $LOAD_AVERAGE)"
-fi
+# The same chart with the screen in a real terminal emulator (tmux) against
+# the screen on a pipe, under the load of other chart runs: bench/terminal.sh
+# (its own databases on a tmpfs), the section of RESULTS.md from there.
+BENCH_BUILD="$BUILD" bench/terminal.sh "$WORK/terminal.md"
 
 # The descent-line chart from the deepest ancestor down to RIN 1 (both by
 # RIN, Y to each), to the disk with a title; Q and K at the end.
@@ -291,8 +242,7 @@ fi
 COMPILER=$(c++ --version | head -1)
 BENCHMARK_VERSION=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)
 export WORK RESULTS BENCH_CMD TICK IDLE_PATH IDLE_MENU REPETITIONS COMPILER BENCHMARK_VERSION
-export TERMINAL_CHART=${TERMINAL_CHART:-} TMUX_TIMES=${TMUX_TIMES:-} PIPE_TIMES=${PIPE_TIMES:-}
-export LOAD_AVERAGE=${LOAD_AVERAGE:-} TERMINAL_LOAD=${TERMINAL_LOAD:-4}
+export TERMINAL_CHART=${TERMINAL_CHART:-}
 export EXPORT_BYTES=${EXPORT_BYTES:-} FIND_JSON FIND_FAULTS FIND_RUNS=${FIND_RUNS:-30}
 python3 - <<'EOF'
 import json, os, platform, re, subprocess, datetime
@@ -475,30 +425,9 @@ if os.environ.get("TERMINAL_CHART"):
     w(f"The Ahnentafel chart of the 50-generation index with the screen going to a pseudo-terminal "
       f"(run under `script -qec`, whose output goes to /dev/null): {os.environ['TERMINAL_CHART']} s wall.")
     w("")
-if os.environ.get("TMUX_TIMES"):
-    import statistics
-    tm = [int(x) for x in os.environ["TMUX_TIMES"].split()]
-    pp = [int(x) for x in os.environ["PIPE_TIMES"].split()]
-    q = statistics.median(pp)
-    worst = max(tm) / q
-    w("## A chart in a real terminal")
-    w("")
-    w("The Ahnentafel chart of the pedigree database for 20 generations (1,048,575 entries) to the "
-      "disk, answers on standard input, the screen in tmux (a server of its own, window 80 x 25) "
-      "against the screen written as the transcript that a file or a pipe gets (to /dev/null), interleaved; wall time of the program in "
-      f"milliseconds, {len(tm)} runs each, with {os.environ['TERMINAL_LOAD']} other runs of the same "
-      "chart on pipes going on all the while (load average "
-      f"{os.environ.get('LOAD_AVERAGE', '?')} at the end of the runs).")
-    w("")
-    w("| run | " + " | ".join(str(i + 1) for i in range(len(tm))) + " | median |")
-    w("|---|" + "---:|" * (len(tm) + 1))
-    w("| tmux, 80 x 25 (ms) | " + " | ".join(str(x) for x in tm) + f" | {statistics.median(tm):g} |")
-    w("| pipe (ms) | " + " | ".join(str(x) for x in pp) + f" | {q:g} |")
-    w("| tmux / pipe's median | " + " | ".join(f"{x / q:.2f}" for x in tm) +
-      f" | {statistics.median(tm) / q:.2f} |")
-    w("")
-    w(f"Slowest tmux run {max(tm)} ms, {worst:.2f} times the pipe's median; limit 1.2 in every run: "
-      f"{'met' if worst <= 1.2 else 'NOT met'}.")
+if os.path.exists(f"{work}/terminal.md"):
+    with open(f"{work}/terminal.md") as f:
+        out.extend(f.read().rstrip("\n").split("\n"))
     w("")
 if os.environ.get("FIND_JSON"):
     with open(os.environ["FIND_JSON"]) as f:

@@ -18,7 +18,7 @@ cmake --build "$build" -j "$(nproc)"
 asan=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # What libraries keep for the whole process is not a leak of the program's.
-export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0
 cd "$build"
 # The unit tests with leak checking.  The runs of the real binary in a
 # pseudo-terminal go without it: the leak check at exit stops the process's

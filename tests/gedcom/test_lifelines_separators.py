@@ -39,14 +39,15 @@ proc main ()
 
 
 class Tmux:
-    """A tmux server of its own, on its own socket."""
+    """A tmux server of its own, on a socket in the test's own directory
+    (removed with it: tmux leaves the socket of a killed server behind)."""
 
-    def __init__(self, env):
-        self.socket = "korvel-lifelines-{}".format(os.getpid())
+    def __init__(self, env, directory):
+        self.socket = os.path.join(directory, "tmux.socket")
         self.env = env
 
     def run(self, *arguments, check=True):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(arguments),
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(arguments),
                               env=self.env, capture_output=True, text=True, timeout=30,
                               check=check)
 
@@ -98,7 +99,7 @@ def main():
     os.makedirs(home)
     env = dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="screen")
     env.pop("TMUX", None)
-    tmux = Tmux(env)
+    tmux = Tmux(env, work)
     try:
         source = separators.make_database(korvel, work)
         exported = os.path.join(work, "export.ged")
