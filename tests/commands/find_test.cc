@@ -9,6 +9,9 @@
 #include "commands/commands.h"
 #include "commands/person.h"
 #include "commands/source.h"
+#include "console/cp437.h"
+#include "paf/person.h"
+#include "paf/records.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
 
@@ -95,6 +98,50 @@ TEST_F(FindTest, LinesInAlignedColumnsAndTsv) {
             "1\tHARROW, Thomas Edward\t14 Mar 1921\tCanterbury, Kent, England\tAbt  1988\tAshford, "
             "England\n"
             "8\t________, Thomas\t\t\t\t\n");
+}
+
+// A list forms each piece's text once and puts the lines together itself:
+// its fields must be the chart code's for every person, also where a
+// damaged record links past the names file, to the header, or to a piece
+// that reads as a number, and where a later line meets a piece again.
+TEST_F(FindTest, LinesHoldTheChartsFieldsForDamagedLinksToo) {
+  std::string individuals = db.bytes(PafFile::kIndividuals);
+  const std::string names = db.bytes(PafFile::kNames);
+  const auto links = static_cast<uint16_t>(names.size() / kNamePieceRecordLength);
+  // {rin, offset of a link in the record, the link}
+  const struct {
+    int rin;
+    size_t offset;
+    uint16_t link;
+  } damage[] = {
+      {1, 2, static_cast<uint16_t>(links + 3)},   // first given name past the file
+      {1, 17, 65535},                             // second birth place past the file
+      {2, 0, static_cast<uint16_t>(links + 3)},   // surname past the file
+      {3, 0, 0},                                  // surname: the header
+      {4, 2, 0},                                  // first given name: the header
+      {8, 39, static_cast<uint16_t>(links + 3)},  // death place past the file
+  };
+  for (const auto& d : damage) {
+    const size_t at = static_cast<size_t>(d.rin) * kIndividualRecordLength + d.offset;
+    individuals[at] = static_cast<char>(d.link & 0xFF);
+    individuals[at + 1] = static_cast<char>(d.link >> 8);
+  }
+  auto s = Source::fromBytes(individuals, db.bytes(PafFile::kMarriages), names);
+  const std::vector<int> rins{1, 2, 3, 4, 5, 7, 8, 9, 10, 1, 8};
+  std::ostringstream tsv;
+  commands::listPeople(*s, rins, true, tsv);
+  std::string expected = "rin\tname\tbirth_date\tbirth_place\tdeath_date\tdeath_place\n";
+  const auto date = [](const std::string& text) {
+    return text.empty() || text[0] != ' ' ? text : text.substr(1);
+  };
+  for (int rin : rins) {
+    const PersonFields f = s->fields(rin);
+    expected += std::to_string(rin) + "\t" +
+                cp437TextToUtf8(f.surnameText + f.givenText1 + f.givenText2) + "\t" +
+                date(f.birthDateText) + "\t" + cp437TextToUtf8(f.birthPlaceText) + "\t" +
+                date(f.deathDateText) + "\t" + cp437TextToUtf8(f.deathPlaceText) + "\n";
+  }
+  EXPECT_EQ(tsv.str(), expected);
 }
 
 TEST_F(FindTest, CommandExitStatuses) {
