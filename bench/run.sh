@@ -236,6 +236,12 @@ if [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pyte, pexpect' 2>/dev/
   echo "== bench/cups_waits.py"
   /usr/bin/python3 bench/cups_waits.py "$BUILD/korvel" "$BUILD/korvel_mkdb" \
     >"$WORK/cups_waits.md" || rm -f "$WORK/cups_waits.md"
+  echo "== bench/print_pdf_waits.py"
+  {
+    printf '%s\n\n' '## Waiting for a CUPS server: `korvel pedigree --print`'
+    printf '%s\n\n' "Each figure: \`bench/print_pdf_waits.py\` (5 runs), the command against a server of its own; the time from its start until it ends with its message (the sample's chart of RIN 1 is drawn first, some 0.03 s), or from Ctrl-C (SIGINT to its process group) until it has ended with status 130. It shares the dialogue's CUPS job: 5 s for each call, 0.8 s for the look for a default destination."
+    /usr/bin/python3 bench/print_pdf_waits.py "$BUILD/korvel"
+  } >"$WORK/print_pdf_waits.md" || rm -f "$WORK/print_pdf_waits.md"
 fi
 
 # --- RESULTS.md ----------------------------------------------------------------
@@ -460,10 +466,11 @@ for label, key in (("the path prompt (a line being read)", "IDLE_PATH"),
     w(f"- At {label}: CPU time {a} ticks after 1 s, {b} ticks after 5 s "
       f"(1 tick = 1/{tick} s): {'no CPU used while waiting' if b == a else f'{(b - a) / tick:.2f} s of CPU in 4 s of waiting'}.")
 w("")
-if os.path.exists(f"{work}/cups_waits.md"):
-    with open(f"{work}/cups_waits.md") as f:
-        out.extend(f.read().rstrip("\n").split("\n"))
-    w("")
+for section in ("cups_waits.md", "print_pdf_waits.md"):
+    if os.path.exists(f"{work}/{section}"):
+        with open(f"{work}/{section}") as f:
+            out.extend(f.read().rstrip("\n").split("\n"))
+        w("")
 with open(os.environ["RESULTS"], "w") as f:
     f.write("\n".join(out))
 print(f"wrote {os.environ['RESULTS']}")
