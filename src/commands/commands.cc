@@ -19,8 +19,8 @@ const char* const kCommandExitHelp =
     "Exit status: 0 done; 1 not found, no line, or a failure (a message says\n"
     "why); 2 a wrong command line, or a name that gives several people.\n";
 
-const std::vector<CommandSpec>& commandTable() {
-  static const std::vector<CommandSpec> table = {
+const std::vector<CommandEntry>& commandTable() {
+  static const std::vector<CommandEntry> table = {
       {"find", kFindUsage, kFindSummary, kFindHelp, runFind},
       {"ahnentafel",
        "korvel ahnentafel SOURCE PERSON [--generations N] [--output FILE] [--encoding utf-8|cp437]",
@@ -87,13 +87,13 @@ const std::vector<CommandSpec>& commandTable() {
   return table;
 }
 
-int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& arguments,
+int runListedCommand(const CommandEntry& entry, const std::vector<std::string>& arguments,
                      CommandIo& io) {
   for (const std::string& a : arguments) {
     if (a == "--") break;
     if (a == "--help" || a == "-h") {
-      io.out << "usage: " << spec.usage << "\n\n"
-             << spec.help << "\n"
+      io.out << "usage: " << entry.usage << "\n\n"
+             << entry.help << "\n"
              << kSourceAndPersonHelp << "\n"
              << kCommandExitHelp << "See korvel(1).\n";
       io.out.flush();
@@ -102,12 +102,12 @@ int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& ar
       return kExitFailed;
     }
   }
-  return spec.run(arguments, io);
+  return entry.run(arguments, io);
 }
 
-const CommandSpec* findCommand(std::string_view name) {
-  for (const CommandSpec& spec : commandTable()) {
-    if (spec.name == name) return &spec;
+const CommandEntry* findCommand(std::string_view name) {
+  for (const CommandEntry& entry : commandTable()) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }

@@ -12,7 +12,7 @@
 
 namespace korvel::commands {
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;     // "ahnentafel"
   std::string_view usage;    // "korvel ahnentafel SOURCE PERSON [--generations N] ..."
   std::string_view summary;  // one line for `korvel --help`
@@ -21,13 +21,13 @@ struct CommandSpec {
 };
 
 // Every command, in the order `korvel --help` lists them.
-const std::vector<CommandSpec>& commandTable();
+const std::vector<CommandEntry>& commandTable();
 // Runs a command of the table: its help for --help or -h (before "--"),
 // otherwise the command.
-int runListedCommand(const CommandSpec& spec, const std::vector<std::string>& arguments,
+int runListedCommand(const CommandEntry& entry, const std::vector<std::string>& arguments,
                      CommandIo& io);
 // The command of that name, or nullptr.
-const CommandSpec* findCommand(std::string_view name);
+const CommandEntry* findCommand(std::string_view name);
 
 // What SOURCE and PERSON stand for, and the exit statuses, as every
 // command's help ends.

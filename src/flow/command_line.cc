@@ -15,9 +15,9 @@ std::string usageLines() {
       "usage: korvel\n"
       "       korvel export DATADIR [FILE]\n"
       "       korvel import [--force] FILE DATADIR\n";
-  for (const commands::CommandSpec& spec : commands::commandTable()) {
+  for (const commands::CommandEntry& entry : commands::commandTable()) {
     text += "       ";
-    text += spec.usage;
+    text += entry.usage;
     text += "\n";
   }
   text += "       korvel --help | --version | COMMAND --help\n";
@@ -28,11 +28,11 @@ std::string usageLines() {
 // column 33.
 std::string commandSummaries() {
   std::string text;
-  for (const commands::CommandSpec& spec : commands::commandTable()) {
-    std::string line = "  " + std::string(spec.name);
+  for (const commands::CommandEntry& entry : commands::commandTable()) {
+    std::string line = "  " + std::string(entry.name);
     line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
     text += line;
-    text += spec.summary;
+    text += entry.summary;
     text += "\n";
   }
   return text;
@@ -196,9 +196,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     c.importOptions.force = force;
     return c;
   }
-  if (const commands::CommandSpec* spec = commands::findCommand(first)) {
+  if (const commands::CommandEntry* entry = commands::findCommand(first)) {
     c.kind = CommandLine::Kind::Command;
-    c.command = spec;
+    c.command = entry;
     c.commandArguments.assign(arguments.begin() + 1, arguments.end());
     return c;
   }

@@ -39,7 +39,7 @@ struct CommandLine {
   // CommandHelp: the command whose help is asked for ("export", "import").
   std::string helpOf;
   // Command: the command and its arguments (after its name).
-  const commands::CommandSpec* command = nullptr;
+  const commands::CommandEntry* command = nullptr;
   std::vector<std::string> commandArguments;
 };
 
