@@ -14,7 +14,6 @@ the Relationship Calculator tool uses) finds through birth parents.
 The pairs are chosen among the descendants of the tree's people, with a
 fixed seed, so that every kind of relation is tried."""
 
-import glob
 import os
 import random
 import shutil
@@ -26,28 +25,9 @@ import tempfile
 PER_KIND = 6
 SEED = 1871
 
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def example_tree():
-    for pattern in ("/usr/share/doc/gramps/example/gramps/example.gramps",
-                    "/usr/share/doc/gramps/example/gramps/example.gramps.gz",
-                    "/usr/share/gramps/example/gramps/example.gramps",
-                    "/usr/share/doc/gramps*/**/example.gramps*"):
-        found = sorted(glob.glob(pattern, recursive=True))
-        if found:
-            return found[0]
-    fail("GRAMPS's example.gramps was not found (is the Debian package gramps installed?)")
-
-
-def gramps(env, *args):
-    result = subprocess.run(["gramps", "-y", *args], env=env, capture_output=True, timeout=240)
-    if result.returncode != 0:
-        fail("gramps {} ended with {}:\n{}".format(" ".join(args), result.returncode,
-                                                   result.stderr.decode(errors="replace")))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gedcom"))
+# GRAMPS's example tree and running GRAMPS, as the Ahnentafel test has them.
+from test_gramps_ahnentafel import example_tree, fail, gramps  # noqa: E402
 
 
 def gedcom_order(path):
