@@ -53,6 +53,20 @@ unsigned gInputFlushes = 0;
 std::terminate_handler gPreviousTerminate = nullptr;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The other signals whose default action ends a process without a core
+// dump (kill -USR1, timeout -s ALRM, the CPU-time limit of ulimit -t...):
+// they end the program in the same way, so that the terminal is given back
+// whatever ended it.  SIGRTMIN to SIGRTMAX are added where they are
+// installed.
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                       SIGIO,
+#ifdef SIGPWR
+                                       SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                       SIGSTKFLT,
+#endif
+};
 
 // Sets the terminal's settings, letting a background run do it without
 // being stopped by SIGTTOU, and retrying a drain cut short by a signal.
@@ -159,6 +173,10 @@ void installSignalHandlers() {
   // stopped by SIGTTIN in the background, which must not go on reading in
   // the shell's line mode).
   for (int signal : kTerminatingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  for (int signal : kOtherEndingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    installHandler(signal, onTerminatingSignal, 0, true);
+  }
   installHandler(SIGTSTP, onStopRequest, 0, true);
   installHandler(SIGCONT, onContinue, 0, false);
   installHandler(SIGWINCH, onResize, SA_RESTART, false);
