@@ -237,6 +237,13 @@ bool Source::readFrom(const std::string& path) const {
   for (const std::string& file : readFiles_) {
     if (sameFile(file, path)) return true;
   }
+  // A file not there yet under that spelling would still be read in place
+  // of the database's own (see namesFileOfDirectory).
+  if (!directory_.empty()) {
+    for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+      if (namesFileOfDirectory(path, directory_, name)) return true;
+    }
+  }
   return false;
 }
 
@@ -258,6 +265,7 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
       source->readFiles_.push_back(Files::resolve(dir + name));
     }
+    source->directory_ = dir;
     return source;
   }
 

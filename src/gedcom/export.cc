@@ -668,7 +668,8 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
   std::string dir = options.dataDir.empty() ? "./" : options.dataDir;
   if (dir.back() != '/') dir += '/';
   for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
-    if (sameFile(Files::resolve(dir + name), options.gedcomFile)) {
+    if (sameFile(Files::resolve(dir + name), options.gedcomFile) ||
+        namesFileOfDirectory(options.gedcomFile, dir, name)) {
       messages << "korvel: " << options.gedcomFile
                << " is a file of the database exported; it is left as it was\n";
       return 1;

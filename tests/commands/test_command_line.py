@@ -168,6 +168,17 @@ def main():
             with open(target, "rb") as f:
                 if f.read() != before:
                     fail("{} --output {}: the source was overwritten".format(arguments, target))
+        # The name of a database file in another case, not there yet: written,
+        # it would be read in place of the database's own file.
+        for arguments, target in ((["ahnentafel", copy, "1"], os.path.join(copy, "indiv2.dat")),
+                                  (["descent", copy, "18", "1"], os.path.join(copy, "Name2.Dat")),
+                                  (["pedigree", copy, "1", "--format", "svg"],
+                                   os.path.join(copy, "marr2.dat"))):
+            expect(korvel, arguments + ["--output", target], 1, out=b"",
+                   err_has=[target + " is a file that the chart is read from"])
+            if sorted(os.listdir(copy)) != sorted(os.listdir(SAMPLE)):
+                fail("{} --output {}: a file was written beside the database: {}".format(
+                    arguments, target, sorted(os.listdir(copy))))
 
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
