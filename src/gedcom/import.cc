@@ -737,21 +737,33 @@ void Importer::writeSummary(std::ostream& out) const {
 
 // --- files ---------------------------------------------------------------
 
+// An input that cannot be opened or read: the message names it and says
+// why ("cannot read /tmp: Is a directory").
+struct InputError {
+  std::string what;
+};
+
 // The whole input, in blocks (standard input and pipes have no size).
 std::string readInput(const std::string& name) {
   std::ifstream file;
   std::istream* in = &std::cin;
   std::string data;
+  const std::string shown = name == "-" ? "standard input" : name;
   if (name != "-") {
     file.open(name, std::ios::binary);
-    if (!file) throw GedcomError(0, "cannot open " + name + ": " + std::strerror(errno));
+    if (!file) throw InputError{"cannot open " + name + ": " + std::strerror(errno)};
     in = &file;
     std::error_code error;
     const auto size = fs::file_size(name, error);
     if (!error) data.reserve(size);
   }
+  errno = 0;
   readGedcomInput(*in, data);
-  if (in->bad()) throw GedcomError(0, "cannot read " + name);
+  if (in->bad()) {
+    const int error = errno;
+    throw InputError{"cannot read " + shown + ": " +
+                     (error != 0 ? std::strerror(error) : "the read failed")};
+  }
   return data;
 }
 
@@ -1019,9 +1031,16 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string unchanged = existing ? "the database in " + options.dataDir + " is unchanged"
                                          : options.dataDir + " holds no database";
 
+  std::string input;
+  try {
+    input = readInput(options.gedcomFile);
+  } catch (const InputError& e) {
+    messages << "korvel: " << e.what << "; nothing was written, and " << unchanged << "\n";
+    return 1;
+  }
   ImportedDatabase imported;
   try {
-    imported = importGedcom(readInput(options.gedcomFile));
+    imported = importGedcom(std::move(input));
   } catch (const std::exception& e) {
     messages << "korvel: " << source << ": " << e.what() << "; nothing was written, and "
              << unchanged << "\n";

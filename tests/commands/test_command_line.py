@@ -148,6 +148,9 @@ def main():
             os.symlink("/proc/self/mem", os.path.join(broken, "INDIV2.DAT"))
             expect(korvel, ["ahnentafel", broken, "1"], 1, out=b"",
                    err_has=["cannot read ", "Input/output error"])
+            # ... and a GEDCOM SOURCE that cannot be read.
+            expect(korvel, ["ahnentafel", "/proc/self/mem", "1"], 1, out=b"",
+                   err_has=["cannot read /proc/self/mem: Input/output error"])
 
         # --output FILE that is a file of the SOURCE (the GEDCOM file, a
         # database file, under another spelling or a link): refused, and the
