@@ -217,12 +217,17 @@ def main():
                    err_has=["cannot write " + link + ": No space left on device"])
             if not os.path.islink(link) or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
                 fail("a failed --output removed a link to a device")
-        # Help and version that cannot be written: status 1 and one line.
+        # Help, version, the export and a picture that cannot be written:
+        # status 1 and one line with the cause.
         if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
-            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"]):
+            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"],
+                              ["export", SAMPLE],
+                              ["pedigree", SAMPLE, "1", "--format", "svg", "--output", "-"]):
                 with open("/dev/full", "wb") as full:
-                    expect(korvel, arguments, 1, stdout=full,
-                           err_has=["korvel: cannot write the standard output"])
+                    _, err = expect(korvel, arguments, 1, stdout=full, err_has=[
+                        "korvel: cannot write the standard output: No space left on device\n"])
+                if err.count("\n") != 1:
+                    fail("{} to /dev/full: not one line: {!r}".format(arguments, err))
         # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
         reader, writer = os.pipe()
         os.close(reader)
