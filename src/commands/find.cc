@@ -153,10 +153,16 @@ std::string_view withoutLeadingBlank(std::string_view text) {
 class PieceTexts {
  public:
   struct Text {
-    uint32_t begin = 0;
-    uint32_t size = 0;
-    uint32_t width = 0;
-    bool shown = false;  // whether the charts show a piece for the link
+    // No initial values: a line's nine texts are taken afresh for every
+    // person, and zeroing them first cost more than forming them.
+    uint32_t begin;
+    uint32_t size;
+    uint32_t width;
+    // Whether the charts show a piece for the link.  A whole word, so that
+    // a Text is 16 bytes with no padding and is copied as the two words it
+    // was stored as (a copy of 13 bytes was two overlapping loads that
+    // could not be taken from the stores just made: a stall per piece).
+    uint32_t shown;
   };
 
   explicit PieceTexts(Source& source)
@@ -239,11 +245,33 @@ struct Field {
   void clear() { count = bytes = width = 0; }
   // Writes the field at `at`; the end of it.
   char* put(char* at) const {
-    for (size_t i = 0; i < count; ++i) {
-      std::memcpy(at, parts[i].data(), parts[i].size());
-      at += parts[i].size();
-    }
+    for (size_t i = 0; i < count; ++i) at = putBytes(at, parts[i]);
     return at;
+  }
+  // The parts are a few bytes each: copied by fixed-size moves (two that
+  // overlap cover every length between their size and twice it) rather than
+  // a call for each.
+  static char* putBytes(char* at, std::string_view part) {
+    const char* from = part.data();
+    const size_t n = part.size();
+    if (n > 16) {
+      std::memcpy(at, from, n);
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(at, &head, 8);
+      std::memcpy(at + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(at, &head, 4);
+      std::memcpy(at + n - 4, &tail, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) at[i] = from[i];
+    }
+    return at + n;
   }
 };
 

@@ -40,7 +40,8 @@ bool parseEncoding(std::string_view text, OutputEncoding& encoding) {
 
 ChartOutput::ChartOutput(std::ostream& out, OutputEncoding encoding)
     : out_(&out), encoding_(encoding) {
-  buffer_.reserve(kBlock + 1024);
+  capacity_ = 2 * kBlock;
+  buffer_.reset(new char[capacity_]);
   if (&out == &std::cout) {
     std::cout.flush();
     fd_ = 1;
@@ -63,23 +64,54 @@ bool ChartOutput::openFile(const std::string& path) {
   return true;
 }
 
+char* ChartOutput::room(size_t bytes) {
+  if (used_ + bytes > capacity_) {
+    writeOut();
+    if (bytes > capacity_) {
+      capacity_ = bytes + kBlock;
+      buffer_.reset(new char[capacity_]);
+    }
+  }
+  return buffer_.get() + used_;
+}
+
 void ChartOutput::line(std::string_view cp437) {
+  const char* const text = cp437.data();
+  const size_t size = cp437.size();
   if (encoding_ == OutputEncoding::kCp437) {
-    buffer_.append(cp437);
-    buffer_.append("\r\n");
+    char* const at = room(size + 2);
+    std::memcpy(at, text, size);
+    at[size] = '\r';
+    at[size + 1] = '\n';
+    used_ += size + 2;
   } else {
-    // As a UTF-8 report file has it (cp437TextToUtf8), with LF.
-    for (const char c : cp437) {
-      const auto byte = static_cast<uint8_t>(c);
+    // As a UTF-8 report file has it (cp437TextToUtf8), with LF.  A glyph
+    // takes at most three bytes.  Most lines are plain ASCII: they are
+    // checked eight bytes at a time and copied whole.
+    char* at = room(3 * size + 1);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      // A byte of 0x7f or more has its top bit set, here or once 1 is added
+      // to it (a carry out of a byte comes only from one of 0xff).
+      constexpr uint64_t kOnes = 0x0101010101010101u;
+      if (((word + kOnes) | word) & (kOnes << 7)) break;
+    }
+    std::memcpy(at, text, i);
+    at += i;
+    for (; i < size; ++i) {
+      const auto byte = static_cast<uint8_t>(text[i]);
       if (byte < 0x7f) {
-        buffer_.push_back(c);
+        *at++ = text[i];
       } else {
-        appendGlyphUtf8(buffer_, byte);
+        at = putGlyphUtf8(at, byte);
       }
     }
-    buffer_.push_back('\n');
+    *at++ = '\n';
+    used_ = static_cast<size_t>(at - buffer_.get());
   }
-  if (buffer_.size() >= kBlock) writeOut();
+  if (used_ >= kBlock) writeOut();
 }
 
 void ChartOutput::failWith(int error) {
@@ -88,11 +120,11 @@ void ChartOutput::failWith(int error) {
 }
 
 void ChartOutput::writeOut() {
-  if (!failed_ && !buffer_.empty()) {
+  if (!failed_ && used_ > 0) {
     if (fd_ >= 0) {
       size_t done = 0;
-      while (done < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      while (done < used_) {
+        const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
           failWith(n < 0 ? errno : ENOSPC);
@@ -101,11 +133,11 @@ void ChartOutput::writeOut() {
         done += static_cast<size_t>(n);
       }
     } else {
-      out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+      out_->write(buffer_.get(), static_cast<std::streamsize>(used_));
       if (!*out_) failWith(0);
     }
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 bool ChartOutput::finish() {

@@ -10,6 +10,7 @@
 // and nothing more is written; finish() says whether all went out.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ class ChartOutput : public ReportLines {
 
  private:
   void writeOut();
+  // Room for `bytes` more bytes after what is gathered.
+  char* room(size_t bytes);
   void failWith(int error);
 
   std::ostream* out_;
@@ -50,7 +53,11 @@ class ChartOutput : public ReportLines {
   bool ownFd_ = false;
   std::string path_;
   OutputEncoding encoding_;
-  std::string buffer_;
+  // The gathered bytes: a block and room for a line beyond it, grown for a
+  // line longer than that.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
   bool failed_ = false;
   std::string error_;
 };

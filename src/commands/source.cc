@@ -174,7 +174,7 @@ std::string readDatabaseFile(const std::string& dir, const char* name) {
 }  // namespace
 
 struct Source::Run : FaultReporter {
-  Run() : screen(output, Screen::kDefaultRows, Screen::Kind::kTranscript), keys(input),
+  Run() : screen(output, Screen::kDefaultRows, Screen::Kind::kUnseen), keys(input),
           console(screen, keys), files(*this, &volume), program(console, files, printer) {}
 
   void fault(int code) override {

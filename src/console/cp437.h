@@ -19,6 +19,9 @@ char32_t cp437ToUnicode(uint8_t byte);
 uint8_t unicodeToCp437(char32_t cp);
 // Appends the UTF-8 form of the glyph of `byte`.
 void appendGlyphUtf8(std::string& out, uint8_t byte);
+// Writes the UTF-8 form of the glyph of `byte` at `at` (at most three
+// bytes: every glyph is in the Basic Multilingual Plane); returns its end.
+char* putGlyphUtf8(char* at, uint8_t byte);
 // Appends the UTF-8 encoding of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 // The UTF-8 form of a whole code page 437 text, every byte as its glyph.

@@ -257,6 +257,7 @@ void Screen::putChar(uint8_t ch) {
 }
 
 void Screen::writeWide(char32_t character) {
+  if (kind_ == Kind::kUnseen) return;
   if (column_ > kColumns) lineFeed();
   const size_t i = at(row_, column_);
   putChar('?');
@@ -272,6 +273,7 @@ void Screen::writeWide(char32_t character) {
 }
 
 void Screen::write(std::string_view text) {
+  if (kind_ == Kind::kUnseen) return;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t attr = attribute();
   size_t i = 0;
@@ -294,11 +296,13 @@ void Screen::write(std::string_view text) {
 }
 
 void Screen::newLine() {
+  if (kind_ == Kind::kUnseen) return;
   lineFeed();
   handOnIfFull();
 }
 
 void Screen::moveToColumn(int column) {
+  if (kind_ == Kind::kUnseen) return;
   column = std::clamp(column, 1, kColumns);
   if (column_ > column) lineFeed();
   if (column_ < column) {
@@ -309,6 +313,7 @@ void Screen::moveToColumn(int column) {
 }
 
 void Screen::placeCursor(int row, int column) {
+  if (kind_ == Kind::kUnseen) return;
   row_ = std::clamp(row, 1, rows_);
   column_ = std::clamp(column, 1, kColumns);
   if (streaming()) emitCursor();
@@ -316,6 +321,7 @@ void Screen::placeCursor(int row, int column) {
 }
 
 void Screen::clear() {
+  if (kind_ == Kind::kUnseen) return;
   if (kind_ == Kind::kTranscript) transcribeScreen();
   if (pendingRows_ > 0 && pendingRows_ != rows_) {
     rows_ = pendingRows_;
@@ -348,6 +354,7 @@ void Screen::setColour(int fg, int bg) {
 }
 
 void Screen::eraseLeft() {
+  if (kind_ == Kind::kUnseen) return;
   if (column_ > 1) {
     --column_;
   } else if (row_ > 1) {
@@ -602,6 +609,10 @@ void Screen::renderFrame(std::string& out, bool full) {
 }
 
 void Screen::flush() {
+  if (kind_ == Kind::kUnseen) {
+    checkInterrupt();
+    return;
+  }
   if (kind_ == Kind::kTranscript) {
     handOn();
   } else {
@@ -631,6 +642,10 @@ void Screen::flushIfDue() {
   // Reading the clock is not free on every system: look at it only now and
   // then (a chart calls this once per entry).
   if (++dueCalls_ % 32 != 0) return;
+  if (kind_ == Kind::kUnseen) {
+    checkInterrupt();
+    return;
+  }
   const int64_t now = nowMs();
   if (now - lastFlushMs_ < (streaming() || kind_ == Kind::kTranscript ? kDueMs : kFrameMs)) return;
   handOn();

@@ -113,7 +113,11 @@ class Screen {
   // however fast they come.
   static constexpr int kStreamLines = 4000;
 
-  enum class Kind { kTerminal, kTranscript };
+  // A terminal; a transcript (each row as a line when it leaves the
+  // screen: a pipe or a file); or a screen that nobody sees (a command
+  // writing its chart elsewhere), on which writing costs nothing and the
+  // cursor stays where it is.
+  enum class Kind { kTerminal, kTranscript, kUnseen };
 
   explicit Screen(Output& out, int rows = kDefaultRows, Kind kind = Kind::kTerminal);
   ~Screen();

@@ -11,16 +11,22 @@ constexpr int kMonths = sizeof kMonthText / sizeof kMonthText[0];
 
 constexpr std::string_view kQualifierText[] = {" Bef ", " Abt ", "", " Aft "};
 
-// Writes the decimal digits of a number from 0 up (a day, a year up to
-// 4350) at `at`; the end of them.
+// Writes the decimal digits of a day, a year or a year with its dual offset
+// (0 to 4350: twelve bits and eight) at `at`; the end of them.  No division
+// loop: a list formats dates by the hundred thousand.
 char* putDigits(char* at, int value) {
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0) *at++ = digits[--n];
+  const auto v = static_cast<unsigned>(value);
+  if (v >= 1000) {
+    *at++ = static_cast<char>('0' + v / 1000);
+    *at++ = static_cast<char>('0' + v / 100 % 10);
+    *at++ = static_cast<char>('0' + v / 10 % 10);
+  } else if (v >= 100) {
+    *at++ = static_cast<char>('0' + v / 100);
+    *at++ = static_cast<char>('0' + v / 10 % 10);
+  } else if (v >= 10) {
+    *at++ = static_cast<char>('0' + v / 10);
+  }
+  *at++ = static_cast<char>('0' + v % 10);
   return at;
 }
 
@@ -31,8 +37,7 @@ char* putText(char* at, std::string_view text) {
 
 }  // namespace
 
-std::array<uint8_t, 4> packPafDate(int year, int month, int day, int qualifier,
-                                   int dualOffset) {
+std::array<uint8_t, 4> packPafDate(int year, int month, int day, int qualifier, int dualOffset) {
   const auto y = static_cast<unsigned>(year) & 0xFFF;
   const auto m = static_cast<unsigned>(month) & 0x1F;
   const auto d = static_cast<unsigned>(day) & 0x1F;
