@@ -221,7 +221,7 @@ class IdTable {
 class Importer {
  public:
   Importer(const GedcomRecords& records, bool keepOriginals)
-      : r_(records), pieces_(keepOriginals) {}
+      : r_(records), pieces_(keepOriginals), recordsAfterEnd_(records.recordsAfterEnd()) {}
 
   void run();
   std::string individualsFile() const { return layOutIndividuals(individuals_); }
@@ -276,6 +276,7 @@ class Importer {
   long losses_[kLossCount] = {};
   std::map<std::string, long> unusedFacts_;
   long unusedEventDetails_ = 0;
+  int recordsAfterEnd_ = 0;  // INDI and FAM records after 0 TRLR, not read
 };
 
 void Importer::run() {
@@ -709,6 +710,11 @@ void Importer::writeSummary(std::ostream& out) const {
     out << "  " << withThousands(losses_[i]) << " " << kLossText[i] << "\n";
   }
   if (!any) out << "Every name, sex, birth, death, parent link and marriage was held.\n";
+  if (recordsAfterEnd_ > 0) {
+    out << "Not read: " << withThousands(recordsAfterEnd_)
+        << " individuals and families after \"0 TRLR\", which ends the file (is a second file "
+           "joined on?)\n";
+  }
   if (!unusedFacts_.empty() || unusedEventDetails_ > 0) {
     // Facts of other kinds have no field in PAF 2's records as the charts
     // read them; the largest kinds are named.
