@@ -18,7 +18,7 @@ seconds=${FUZZ_SECONDS:-25}
 build=${FUZZ_BUILD:-build-fuzz}
 cxx=${FUZZ_CXX:-clang++-14}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(records dates names run export import kinship drawing commands)
+[ ${#targets[@]} -eq 0 ] && targets=(records dates names run export import kinship drawing commands query database)
 
 # clang 14 and its runtime (libFuzzer, sanitizers), from Debian.
 if ! command -v "$cxx" >/dev/null || [ -z "$(ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ]; then

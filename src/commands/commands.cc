@@ -1,5 +1,8 @@
 #include "commands/commands.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "commands/ahnentafel.h"
 #include "commands/descent.h"
 #include "commands/find.h"
@@ -92,13 +95,16 @@ int runListedCommand(const CommandEntry& entry, const std::vector<std::string>& 
   for (const std::string& a : arguments) {
     if (a == "--") break;
     if (a == "--help" || a == "-h") {
+      errno = 0;
       io.out << "usage: " << entry.usage << "\n\n"
              << entry.help << "\n"
              << kSourceAndPersonHelp << "\n"
              << kCommandExitHelp << "See korvel(1).\n";
       io.out.flush();
       if (io.out) return kExitDone;
-      io.messages << "korvel: cannot write the standard output\n";
+      const int error = errno;
+      io.messages << "korvel: cannot write the standard output: "
+                  << (error != 0 ? std::strerror(error) : "the write failed") << "\n";
       return kExitFailed;
     }
   }

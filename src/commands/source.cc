@@ -237,6 +237,13 @@ bool Source::readFrom(const std::string& path) const {
   for (const std::string& file : readFiles_) {
     if (sameFile(file, path)) return true;
   }
+  // A file not there yet under that spelling would still be read in place
+  // of the database's own (see namesFileOfDirectory).
+  if (!directory_.empty()) {
+    for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
+      if (namesFileOfDirectory(path, directory_, name)) return true;
+    }
+  }
   return false;
 }
 
@@ -258,21 +265,27 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
       source->readFiles_.push_back(Files::resolve(dir + name));
     }
+    source->directory_ = dir;
     return source;
   }
 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
+    errno = 0;
     gedcom::readGedcomInput(standardInput, bytes);
-    if (standardInput.bad()) throw SourceError("cannot read standard input");
+    if (standardInput.bad()) {
+      const int error = errno;
+      throw SourceError(std::string("cannot read standard input: ") +
+                        (error != 0 ? std::strerror(error) : "the read failed"));
+    }
   } else {
     // As the import reads its input: when the first block cannot begin a
     // GEDCOM file, that block is all that is read.
     const Descriptor file(::open(argument.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.fd < 0) throw SourceError("cannot open " + argument + ": " + std::strerror(errno));
     if (!readWholeFile(file.fd, bytes, gedcom::kGedcomReadBlock, gedcom::mayBeginGedcom)) {
-      throw SourceError("cannot read " + argument);
+      throw SourceError("cannot read " + argument + ": " + std::strerror(errno));
     }
   }
   try {

@@ -133,7 +133,8 @@ class Source {
   std::optional<int> rinOfGedcomId(std::string_view id) const;
 
   // Whether `path` names one of the files the source was read from (the
-  // GEDCOM file, or INDIV2.DAT, MARR2.DAT and NAME2.DAT of the directory).
+  // GEDCOM file, or INDIV2.DAT, MARR2.DAT and NAME2.DAT of the directory,
+  // also in another case of their names, there or not).
   bool readFrom(const std::string& path) const;
 
   // The run context of the chart code (see above).  Channels 1 to 3 hold
@@ -167,6 +168,7 @@ class Source {
   std::vector<std::string> idOfRin_;  // [rin]: the id without "@"
   gedcom::PieceOriginals originals_;  // GEDCOM: the pieces' UTF-8 texts
   std::vector<std::string> readFiles_;
+  std::string directory_;  // a PAF source's directory, ending in "/"
   std::unique_ptr<Run> run_;
 };
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -45,6 +47,18 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool namesFileOfDirectory(const std::string& path, const std::string& dir, std::string_view name) {
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() != name.size() || strncasecmp(base.c_str(), name.data(), name.size()) != 0) {
+    return false;
+  }
+  const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat inPath {}, data {};
+  return ::stat(parent.c_str(), &inPath) == 0 && ::stat(dir.c_str(), &data) == 0 &&
+         inPath.st_dev == data.st_dev && inPath.st_ino == data.st_ino;
 }
 
 }  // namespace korvel

@@ -20,4 +20,11 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
 // files a command reads would destroy what it was made from.
 bool sameFile(const std::string& a, const std::string& b);
 
+// Whether `path` names the file `name` of the directory `dir` in any case
+// of its name ("sample/indiv2.dat" for "INDIV2.DAT" of sample/), whether or
+// not the file is there yet.  A database's files are looked for in any
+// case, the name as the program spells it first: a file written as
+// "indiv2.dat" beside "INDIV2.DAT" would be read in its place.
+bool namesFileOfDirectory(const std::string& path, const std::string& dir, std::string_view name);
+
 }  // namespace korvel

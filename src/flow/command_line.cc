@@ -1,6 +1,8 @@
 #include "flow/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "commands/find.h"
@@ -211,10 +213,13 @@ namespace {
 // Help and version texts: a write that fails (a full disk, a closed output)
 // is said in one line, as the commands say theirs, with status 1.
 int writeText(std::ostream& standardOutput, std::ostream& messages, const std::string& text) {
+  errno = 0;
   standardOutput << text;
   standardOutput.flush();
   if (standardOutput) return 0;
-  messages << "korvel: cannot write the standard output\n";
+  const int error = errno;
+  messages << "korvel: cannot write the standard output: "
+           << (error != 0 ? std::strerror(error) : "the write failed") << "\n";
   return kExitCommandFailed;
 }
 

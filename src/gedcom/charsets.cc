@@ -231,7 +231,7 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 struct DeclaredCharset {
-  std::string value;  // upper case, "" when the header has no CHAR line
+  std::string value;  // upper case, "" when the header names no character set
   int line = 0;
 };
 
@@ -360,13 +360,12 @@ DecodedFile decodeGedcomFile(std::string file) {
   // that names no set, or one not known here, are read so rather than
   // refused, since nearly every such file is one or the other.
   auto byTheBytes = [&](bool said) -> DecodedFile {
-    const std::string why =
-        said ? "the header's CHAR " + name + " is no character set read here" : "";
+    const std::string why = said ? "the header's CHAR " + name + " is no character set read here"
+                                 : "the header names no character set";
     if (firstBadUtf8(bytes) == std::string_view::npos) {
-      return {std::move(file), Charset::kUtf8, said ? why + ", and the bytes are UTF-8" : ""};
+      return {std::move(file), Charset::kUtf8, why + ", and the bytes are UTF-8"};
     }
-    return {windows1252ToUtf8(bytes), Charset::kWindows1252,
-            said ? why + ", and the bytes are not UTF-8" : ""};
+    return {windows1252ToUtf8(bytes), Charset::kWindows1252, why + ", and the bytes are not UTF-8"};
   };
   if (name.empty()) return byTheBytes(false);
   if (name == "UTF-8" || name == "UTF8") {

@@ -36,9 +36,9 @@ const char* charsetName(Charset charset);
 struct DecodedFile {
   std::string utf8;  // the whole file as UTF-8, byte-order mark removed
   Charset charset;
-  // Why the set was taken from the bytes although the header names
-  // another ("the header's CHAR X is no character set read here, and the
-  // bytes are UTF-8"); empty when the header (or a mark) decided.
+  // Why the set was taken from the bytes, the header naming none or one
+  // not read here ("the header's CHAR X is no character set read here, and
+  // the bytes are UTF-8"); empty when the header (or a mark) decided.
   std::string reason;
 };
 

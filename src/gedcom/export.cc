@@ -655,10 +655,13 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
   }
 
   if (options.gedcomFile.empty() || options.gedcomFile == "-") {
+    errno = 0;
     standardOutput.write(result.gedcom.data(), static_cast<std::streamsize>(result.gedcom.size()));
     standardOutput.flush();
     if (!standardOutput) {
-      messages << "korvel: cannot write the standard output\n";
+      const int error = errno;
+      messages << "korvel: cannot write the standard output: "
+               << (error != 0 ? std::strerror(error) : "the write failed") << "\n";
       return 1;
     }
     return 0;
@@ -668,7 +671,8 @@ int runExport(const ExportOptions& options, std::ostream& standardOutput, std::o
   std::string dir = options.dataDir.empty() ? "./" : options.dataDir;
   if (dir.back() != '/') dir += '/';
   for (const char* name : {kIndividualsFileName, kMarriagesFileName, kNamesFileName}) {
-    if (sameFile(Files::resolve(dir + name), options.gedcomFile)) {
+    if (sameFile(Files::resolve(dir + name), options.gedcomFile) ||
+        namesFileOfDirectory(options.gedcomFile, dir, name)) {
       messages << "korvel: " << options.gedcomFile
                << " is a file of the database exported; it is left as it was\n";
       return 1;

@@ -221,7 +221,7 @@ class IdTable {
 class Importer {
  public:
   Importer(const GedcomRecords& records, bool keepOriginals)
-      : r_(records), pieces_(keepOriginals) {}
+      : r_(records), pieces_(keepOriginals), recordsAfterEnd_(records.recordsAfterEnd()) {}
 
   void run();
   std::string individualsFile() const { return layOutIndividuals(individuals_); }
@@ -276,6 +276,7 @@ class Importer {
   long losses_[kLossCount] = {};
   std::map<std::string, long> unusedFacts_;
   long unusedEventDetails_ = 0;
+  int recordsAfterEnd_ = 0;  // INDI and FAM records after 0 TRLR, not read
 };
 
 void Importer::run() {
@@ -709,6 +710,11 @@ void Importer::writeSummary(std::ostream& out) const {
     out << "  " << withThousands(losses_[i]) << " " << kLossText[i] << "\n";
   }
   if (!any) out << "Every name, sex, birth, death, parent link and marriage was held.\n";
+  if (recordsAfterEnd_ > 0) {
+    out << "Not read: " << withThousands(recordsAfterEnd_)
+        << " individuals and families after \"0 TRLR\", which ends the file (is a second file "
+           "joined on?)\n";
+  }
   if (!unusedFacts_.empty() || unusedEventDetails_ > 0) {
     // Facts of other kinds have no field in PAF 2's records as the charts
     // read them; the largest kinds are named.
@@ -737,21 +743,33 @@ void Importer::writeSummary(std::ostream& out) const {
 
 // --- files ---------------------------------------------------------------
 
+// An input that cannot be opened or read: the message names it and says
+// why ("cannot read /tmp: Is a directory").
+struct InputError {
+  std::string what;
+};
+
 // The whole input, in blocks (standard input and pipes have no size).
 std::string readInput(const std::string& name) {
   std::ifstream file;
   std::istream* in = &std::cin;
   std::string data;
+  const std::string shown = name == "-" ? "standard input" : name;
   if (name != "-") {
     file.open(name, std::ios::binary);
-    if (!file) throw GedcomError(0, "cannot open " + name + ": " + std::strerror(errno));
+    if (!file) throw InputError{"cannot open " + name + ": " + std::strerror(errno)};
     in = &file;
     std::error_code error;
     const auto size = fs::file_size(name, error);
     if (!error) data.reserve(size);
   }
+  errno = 0;
   readGedcomInput(*in, data);
-  if (in->bad()) throw GedcomError(0, "cannot read " + name);
+  if (in->bad()) {
+    const int error = errno;
+    throw InputError{"cannot read " + shown + ": " +
+                     (error != 0 ? std::strerror(error) : "the read failed")};
+  }
   return data;
 }
 
@@ -1019,9 +1037,16 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
   const std::string unchanged = existing ? "the database in " + options.dataDir + " is unchanged"
                                          : options.dataDir + " holds no database";
 
+  std::string input;
+  try {
+    input = readInput(options.gedcomFile);
+  } catch (const InputError& e) {
+    messages << "korvel: " << e.what << "; nothing was written, and " << unchanged << "\n";
+    return 1;
+  }
   ImportedDatabase imported;
   try {
-    imported = importGedcom(readInput(options.gedcomFile));
+    imported = importGedcom(std::move(input));
   } catch (const std::exception& e) {
     messages << "korvel: " << source << ": " << e.what() << "; nothing was written, and "
              << unchanged << "\n";

@@ -274,6 +274,13 @@ GedcomRecords readGedcomRecords(std::string_view text) {
     throw GedcomError(lastLine, "the file ends without \"0 TRLR\" (is it cut short?)");
   }
   out.lineCount_ = lastLine;
+  // After the end, records are counted up to the first line that is none.
+  try {
+    while (reader.next(line)) {
+      if (line.level == 0 && (line.tag == "INDI" || line.tag == "FAM")) ++out.recordsAfterEnd_;
+    }
+  } catch (const GedcomError&) {
+  }
   return out;
 }
 

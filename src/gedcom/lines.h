@@ -99,6 +99,9 @@ class GedcomRecords {
   int lineCount() const { return lineCount_; }
   // Level-0 records passed over, by tag.
   const std::map<std::string, int>& passedOver() const { return passedOver_; }
+  // INDI and FAM records after "0 TRLR", which are not read (a second file
+  // joined onto the first, say).
+  int recordsAfterEnd() const { return recordsAfterEnd_; }
 
   // How a line is kept: 32 bytes.  The value begins one character after the tag.
   struct Stored {
@@ -132,9 +135,13 @@ class GedcomRecords {
   mutable std::unordered_map<int, std::string> joined_;
   std::map<std::string, int> passedOver_;
   int lineCount_ = 0;
+  int recordsAfterEnd_ = 0;
 };
 
-// Reads a whole decoded file.  Throws GedcomError naming the line when the
+// Reads a whole decoded file, up to "0 TRLR"; what follows is only looked
+// at for INDI and FAM records (recordsAfterEnd), and may be anything, such
+// as the Ctrl-Z that DOS programs end a file with.  Throws GedcomError
+// naming the line when the
 // file does not begin with "0 HEAD", when a line's level is more than one
 // above the line before it, when CONC or CONT stand at level 0, when the
 // file ends without "0 TRLR" (it has been cut short), and for a text of

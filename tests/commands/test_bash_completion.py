@@ -52,6 +52,9 @@ def main():
         os.symlink(korvel, os.path.join(bindir, "korvel"))
         os.mkdir(os.path.join(work, "family"))
         open(os.path.join(work, "family.ged"), "w").close()
+        # Names with blanks, as a desktop's "Save as" gives them: one reply each.
+        open(os.path.join(work, "My Tree.ged"), "w").close()
+        os.mkdir(os.path.join(work, "My Data"))
         cases = [
             (["korvel", ""], ["ahnentafel", "descent", "export", "import", "pedigree"], True),
             (["korvel", "a"], ["ahnentafel"], False),
@@ -68,6 +71,9 @@ def main():
             (["korvel", "pedigree", "family", "1", "--format", ""], ["pdf", "png", "svg"], False),
             (["korvel", "pedigree", "family", "1", "--paper", ""], ["a4", "letter"], False),
             (["korvel", "pedigree", "family", "1", "--e"], ["--empty-boxes"], False),
+            (["korvel", "find", "My"], ["My Data", "My Tree.ged"], False),
+            (["korvel", "ahnentafel", "family", "1", "--output", "My"],
+             ["My Data", "My Tree.ged"], False),
         ]
         for words, want, at_least in cases:
             got = complete(bindir, work, words)

@@ -148,6 +148,9 @@ def main():
             os.symlink("/proc/self/mem", os.path.join(broken, "INDIV2.DAT"))
             expect(korvel, ["ahnentafel", broken, "1"], 1, out=b"",
                    err_has=["cannot read ", "Input/output error"])
+            # ... and a GEDCOM SOURCE that cannot be read.
+            expect(korvel, ["ahnentafel", "/proc/self/mem", "1"], 1, out=b"",
+                   err_has=["cannot read /proc/self/mem: Input/output error"])
 
         # --output FILE that is a file of the SOURCE (the GEDCOM file, a
         # database file, under another spelling or a link): refused, and the
@@ -168,6 +171,17 @@ def main():
             with open(target, "rb") as f:
                 if f.read() != before:
                     fail("{} --output {}: the source was overwritten".format(arguments, target))
+        # The name of a database file in another case, not there yet: written,
+        # it would be read in place of the database's own file.
+        for arguments, target in ((["ahnentafel", copy, "1"], os.path.join(copy, "indiv2.dat")),
+                                  (["descent", copy, "18", "1"], os.path.join(copy, "Name2.Dat")),
+                                  (["pedigree", copy, "1", "--format", "svg"],
+                                   os.path.join(copy, "marr2.dat"))):
+            expect(korvel, arguments + ["--output", target], 1, out=b"",
+                   err_has=[target + " is a file that the chart is read from"])
+            if sorted(os.listdir(copy)) != sorted(os.listdir(SAMPLE)):
+                fail("{} --output {}: a file was written beside the database: {}".format(
+                    arguments, target, sorted(os.listdir(copy))))
 
         # --output FILE: the bytes of standard output; "-" is standard output.
         want, _ = expect(korvel, ["descent", SAMPLE, "18", "1"], 0)
@@ -203,12 +217,17 @@ def main():
                    err_has=["cannot write " + link + ": No space left on device"])
             if not os.path.islink(link) or not stat.S_ISCHR(os.stat("/dev/full").st_mode):
                 fail("a failed --output removed a link to a device")
-        # Help and version that cannot be written: status 1 and one line.
+        # Help, version, the export and a picture that cannot be written:
+        # status 1 and one line with the cause.
         if os.path.exists("/dev/full") and stat.S_ISCHR(os.stat("/dev/full").st_mode):
-            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"]):
+            for arguments in (["--help"], ["--version"], ["ahnentafel", "--help"],
+                              ["export", SAMPLE],
+                              ["pedigree", SAMPLE, "1", "--format", "svg", "--output", "-"]):
                 with open("/dev/full", "wb") as full:
-                    expect(korvel, arguments, 1, stdout=full,
-                           err_has=["korvel: cannot write the standard output"])
+                    _, err = expect(korvel, arguments, 1, stdout=full, err_has=[
+                        "korvel: cannot write the standard output: No space left on device\n"])
+                if err.count("\n") != 1:
+                    fail("{} to /dev/full: not one line: {!r}".format(arguments, err))
         # A pipe whose reader has gone (SIGPIPE ignored, as by some shells).
         reader, writer = os.pipe()
         os.close(reader)

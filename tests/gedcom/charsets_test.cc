@@ -95,11 +95,12 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
     const size_t at = decoded.utf8.find(name);
     ASSERT_NE(at, std::string::npos) << c.what;
     EXPECT_EQ(decoded.utf8.substr(at + name.size()), c.utf8) << c.what;
-    // Only a set taken from the bytes against the header's word is explained.
+    // Only a set taken from the bytes is explained.
     const std::string_view what = c.what;
-    const bool againstTheHeader = what.find("an unknown set") != std::string_view::npos ||
-                                  what.find("of neither") != std::string_view::npos;
-    EXPECT_EQ(decoded.reason.empty(), !againstTheHeader) << c.what << ": " << decoded.reason;
+    const bool byTheBytes = what.find("an unknown set") != std::string_view::npos ||
+                            what.find("of neither") != std::string_view::npos ||
+                            what.rfind("no CHAR", 0) == 0;
+    EXPECT_EQ(decoded.reason.empty(), !byTheBytes) << c.what << ": " << decoded.reason;
   }
 }
 
@@ -109,6 +110,11 @@ TEST(DecodeGedcomFileTest, AnUnknownSetIsExplained) {
             "the header's CHAR EBCDIC is no character set read here, and the bytes are UTF-8");
   EXPECT_EQ(decodeGedcomFile(header("EBCDIC") + name + "\xE9").reason,
             "the header's CHAR EBCDIC is no character set read here, and the bytes are not UTF-8");
+  // A header without a CHAR line (or with an empty one) is explained too.
+  EXPECT_EQ(decodeGedcomFile("0 HEAD\n1 SOUR X\n" + name + "x").reason,
+            "the header names no character set, and the bytes are UTF-8");
+  EXPECT_EQ(decodeGedcomFile("0 HEAD\n1 SOUR X\n" + name + "\xE9").reason,
+            "the header names no character set, and the bytes are not UTF-8");
 }
 
 TEST(DecodeGedcomFileTest, BadBytesNameTheLine) {

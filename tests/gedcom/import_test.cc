@@ -764,6 +764,17 @@ TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
   }
 }
 
+TEST_F(ImportTest, RecordsAfterTheEndAreSaidNotRead) {
+  const Imported result = import(
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME C /D/\n0 @I2@ INDI\n0 TRLR\n");
+  ASSERT_EQ(result.status, 0) << result.messages;
+  EXPECT_NE(result.messages.find("imported 1 individuals"), std::string::npos) << result.messages;
+  EXPECT_NE(result.messages.find("Not read: 2 individuals and families after \"0 TRLR\""),
+            std::string::npos)
+      << result.messages;
+}
+
 TEST_F(ImportTest, TheExportComesBackWithSeparatorsInPiecesAndWideDualYears) {
   PafBuilder db;
   db.person("Brown", "Anne/Marie", "Lou", 'F')

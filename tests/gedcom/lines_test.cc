@@ -147,6 +147,29 @@ TEST(ReadGedcomRecordsTest, SiblingsInOrder) {
   EXPECT_EQ(children, (std::vector<std::string>{"@I3@", "@I2@", "@I4@"}));
 }
 
+// What follows "0 TRLR" is not read, but the records there are counted:
+// two files joined into one lose the second's people otherwise unsaid.
+TEST(ReadGedcomRecordsTest, RecordsAfterTheEndAreCounted) {
+  const std::string file = "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n";
+  struct Case {
+    std::string after;
+    int records;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\x1A", 0},  // the Ctrl-Z of DOS programs
+      {"\n\n", 0},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME C /D/\n0 @F1@ FAM\n0 TRLR\n", 2},
+      {"0 @I7@ INDI\n1 NAME C /D/\n", 1},
+      {"0 @I7@ INDI\ngarbage\n0 @I8@ INDI\n", 1},  // counted up to what is no line
+  };
+  for (const Case& c : cases) {
+    const GedcomRecords records = readGedcomRecords(file + c.after);
+    EXPECT_EQ(records.records().size(), 2u) << c.after;
+    EXPECT_EQ(records.recordsAfterEnd(), c.records) << c.after;
+  }
+}
+
 TEST(ReadGedcomRecordsTest, BadFilesNameTheLine) {
   struct Case {
     std::string file;

@@ -104,6 +104,14 @@ def main():
         with open(target, "rb") as f:
             if status != 1 or "is a file of the database exported" not in err or f.read() != before:
                 fail("export onto INDIV2.DAT: status {}, {!r}".format(status, err))
+        # ... also under another case of its name, not there yet: written, it
+        # would be read in place of the database's own INDIV2.DAT.
+        target = os.path.join(copy, "indiv2.dat")
+        status, out, err = run(korvel, "export", copy, target)
+        if status != 1 or "is a file of the database exported" not in err or \
+                sorted(os.listdir(copy)) != sorted(os.listdir(SAMPLE)):
+            fail("export onto indiv2.dat beside INDIV2.DAT: status {}, {!r}, files {}".format(
+                status, err, sorted(os.listdir(copy))))
 
         # A database file that cannot be read (here the process's own memory
         # at offset 0, which Linux answers with an I/O error): the cause, not

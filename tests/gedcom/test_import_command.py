@@ -106,9 +106,18 @@ def main():
             fail("a write beyond the file size limit in a new directory: status {}, {}\n{}".format(
                 run.returncode, os.path.exists(fresh) and os.listdir(fresh), err))
 
-        run = korvel(binary, os.path.join(work, "missing.ged"), fresh)
-        if run.returncode != 1 or b"cannot open" not in run.stderr:
-            fail("a missing file: {} {}".format(run.returncode, run.stderr))
+        # A FILE that is not there, or cannot be read: one line that names
+        # it once and gives the system's cause.
+        missing = os.path.join(work, "missing.ged")
+        folder = os.path.join(work, "folder.ged")
+        os.mkdir(folder)
+        for path, cause in ((missing, "cannot open {}: No such file or directory"),
+                            (folder, "cannot read {}: Is a directory")):
+            run = korvel(binary, path, fresh)
+            err = run.stderr.decode("utf-8", "replace")
+            if run.returncode != 1 or err.count("\n") != 1 or cause.format(path) not in err or \
+                    err.count(path) != 1 or os.path.exists(fresh):
+                fail("FILE {}: status {}, {!r}".format(path, run.returncode, err))
     print("ok")
 
 
