@@ -63,6 +63,7 @@ enum Loss {
   kMissingLinks,
   kOtherSex,
   kNumberPieces,
+  kSpouseTaken,
   kLossCount
 };
 
@@ -89,6 +90,7 @@ constexpr const char* kLossText[kLossCount] = {
     "sex values other than M, F and U (stored as U)",
     "pieces that begin with a number, such as \"2nd\" (kept; the charts show them "
     "empty)",
+    "links to a family as its husband or wife where the family names another (not kept)",
 };
 
 std::string withThousands(long n) {
@@ -688,6 +690,27 @@ void Importer::readIndividual(int node, int rin) {
     }
   }
   person.parentsMarriage = birthParents;
+  // A FAMS whose family does not name the person as husband or wife (the
+  // family's side of the link left out, or given to someone else): the
+  // person takes the family's empty place of the person's sex, as the
+  // charts read the spouse from it.  Where another stands there, the link
+  // is not kept, so that the charts never show that other's wife or
+  // husband as the person's.
+  std::erase_if(ownFamilies, [&](int mrin) {
+    PafMarriage& marriage = marriages_[mrin - 1];
+    if (marriage.husbandRin == rin || marriage.wifeRin == rin) return false;
+    int* place = person.sex == 'M'   ? &marriage.husbandRin
+                 : person.sex == 'F' ? &marriage.wifeRin
+                 : marriage.husbandRin == 0 && marriage.wifeRin != 0 ? &marriage.husbandRin
+                 : marriage.wifeRin == 0 && marriage.husbandRin != 0 ? &marriage.wifeRin
+                                                                     : nullptr;
+    if (place != nullptr && *place == 0) {
+      *place = rin;
+      return false;
+    }
+    ++losses_[kSpouseTaken];
+    return true;
+  });
   // Families that name the person as a spouse without the person naming
   // them come after the person's own FAMS lines.
   for (int mrin : spouseFamilies_[rin]) {
