@@ -1,8 +1,10 @@
 // KORVEL: Ahnentafel and descent-line charts from a PAF 2 database, in the
 // terminal.  With no arguments the program asks for everything; with
 // arguments it carries out one command (flow/command_line.h) and ends.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -27,6 +29,7 @@
 
 int main(int argc, char** argv) {
   using namespace korvel;
+  const ClosedStreams closed = holdClosedStandardStreams();
   if (argc > 1) {
     // A write beyond the file-size limit fails like a full disk (a message
     // and status 1) instead of killing the command.
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
   if (!problem.empty()) {
     std::cerr << "korvel: " << problem << "\n";
     return kExitUsage;
+  }
+  if (closed.output) {
+    // Nothing of the dialogue could be seen: said at once, not after
+    // questions answered blind.
+    std::cerr << "korvel: cannot write the standard output: " << std::strerror(EBADF) << "\n";
+    return kExitAborted;
   }
   TerminalSession terminal;
   FdByteSource input(0);

@@ -345,10 +345,12 @@ int openRegular(const std::string& path, int flags, mode_t mode) {
     fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat st = {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    errno = EACCES;
+    // The cause shown under the failure report: a directory by that name
+    // says so, anything else that is not a file is refused access.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -541,4 +541,20 @@ std::optional<TerminalSize> terminalSize() {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
+ClosedStreams holdClosedStandardStreams() {
+  ClosedStreams closed;
+  bool* flags[] = {&closed.input, &closed.output, &closed.errors};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    *flags[fd] = true;
+    const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    // The lowest free number is this one, as the lower ones are open.
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  return closed;
+}
+
 }  // namespace korvel

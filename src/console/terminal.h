@@ -158,5 +158,20 @@ struct TerminalSize {
 // a terminal and it reports a size; nothing otherwise.
 std::optional<TerminalSize> terminalSize();
 
+// Which of the standard streams the program was started without
+// (`korvel >&-`, `korvel <&-`).
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+  bool errors = false;
+};
+
+// Puts /dev/null in the place of every standard stream that is closed, the
+// wrong way round (write-only for standard input, read-only for the other
+// two), so that each still fails as a closed one does (EBADF) while no file
+// that the program opens later can take its number: the screen, a message or
+// the terminal's own description would otherwise be written into a report,
+// an index or a database, or read as keys.  Called first thing in main().
+ClosedStreams holdClosedStandardStreams();
 
 }  // namespace korvel

@@ -188,16 +188,25 @@ std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   Console& c = p.console;
   p.step(step::kLookupKeys);
   const bool givenTyped = !form.given.empty();
+  // Each name is searched as typed and, where that differs, also as the
+  // import stores it (pieces 2 and 3).
+  const std::string surnameText = searchTextOf(form.surname);
+  const std::string givenText = searchTextOf(form.given);
+  std::string surnameImported = importedTextOf(form.surname);
+  std::string givenImported = importedTextOf(form.given);
+  if (surnameImported == surnameText) surnameImported.clear();
+  if (givenImported == givenText) givenImported.clear();
   const std::vector<PieceSet> pieces =
-      findNamedPieces(p, {searchTextOf(form.surname), searchTextOf(form.given)});
-  const PieceSet& surnames = pieces[0];
-  const PieceSet& givens = pieces[1];
-  if (surnames.empty()) {
+      findNamedPieces(p, {surnameText, givenText, surnameImported, givenImported});
+  const auto named = [&pieces](size_t name, int record) {
+    return pieces[name].contains(record) || pieces[name + 2].contains(record);
+  };
+  if (pieces[0].empty() && pieces[2].empty()) {
     showNotFound(p, form);
     return std::nullopt;
   }
   p.step(step::kLookupGiven);
-  if (givenTyped && givens.empty()) {
+  if (givenTyped && pieces[1].empty() && pieces[3].empty()) {
     showNotFound(p, form);
     return std::nullopt;
   }
@@ -208,8 +217,8 @@ std::optional<double> searchByName(Program& p, Form& form, double highestRin) {
   const int64_t last = lastRinToScan(p, highestRin);
   for (int64_t rin = 1; rin <= last; ++rin) {
     const IndividualRecord record = readIndividual(p, static_cast<double>(rin));
-    if (!surnames.contains(record.surnamePiece() + 1)) continue;
-    if (givenTyped && !givens.contains(record.givenPiece1() + 1)) continue;
+    if (!named(0, record.surnamePiece() + 1)) continue;
+    if (givenTyped && !named(1, record.givenPiece1() + 1)) continue;
     const double candidate = static_cast<double>(rin);
     switch (confirmCandidate(p, candidate, LookupMode::Name, &record)) {
       case CandidateOutcome::Accepted:

@@ -2,6 +2,7 @@
 
 #include "console/cp437.h"
 #include "console/utf8.h"
+#include "gedcom/charsets.h"
 #include "paf/names.h"
 
 namespace korvel {
@@ -70,6 +71,13 @@ std::string searchTextOf(const std::vector<TypedChar>& typed) {
     text.push_back(static_cast<char>(byte));
   }
   return text;
+}
+
+std::string importedTextOf(const std::vector<TypedChar>& typed) {
+  std::string utf8;
+  for (const TypedChar& c : typed) appendUtf8(utf8, c.typed);
+  int approximated = 0;
+  return gedcom::toCp437Piece(utf8, approximated);
 }
 
 void writeTypedName(Console& c, const std::vector<TypedChar>& typed, TypedShown shown) {

@@ -34,6 +34,13 @@ std::vector<TypedChar> typedChars(std::string_view utf8);
 // when code page 437 has that one; any other character as "?".
 std::string searchTextOf(const std::vector<TypedChar>& typed);
 
+// The code page 437 text that `korvel import` stores for the typed name: a
+// letter that code page 437 lacks becomes its nearest letters ("Ł" "L",
+// "Í" "I"), a letter and its combining mark one letter.  A name typed as a
+// GEDCOM file writes it ("Łukasz", "GARCÍA") is also searched as this
+// text, so that it finds the person imported from that file.
+std::string importedTextOf(const std::vector<TypedChar>& typed);
+
 // How a typed name is written in a message.
 enum class TypedShown {
   kCapitals,     // every letter in capitals as surnames are shown (capitalsOf)

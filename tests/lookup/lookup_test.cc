@@ -12,6 +12,7 @@
 
 #include "charts/chart_fixtures.h"
 #include "console/ending.h"
+#include "gedcom/charsets.h"
 #include "lookup/screen_script.h"
 #include "support/harness.h"
 #include "support/paf_builder.h"
@@ -372,6 +373,37 @@ TEST_F(LookupTest, CapitalsThatCodePage437LacksAreSearchedAsTheirSmallLetters) {
     ASSERT_EQ(screens.size(), 4u);
     // The echo of the form shows the letters as typed.
     EXPECT_EQ(screens[2].row(4), kSurnamePrompt + " " + c.surname);
+    EXPECT_EQ(screens[3].row(4), candidateRow(std::to_string(c.rin), c.name));
+    EXPECT_EQ(found, c.rin);
+  }
+}
+
+// A database imported from GEDCOM holds each letter that code page 437
+// lacks as the import's nearest letters ("Łukasz" as "Lukasz", "GARCÍA" as
+// "GARCIA"); a name typed as the GEDCOM file writes it finds that person.
+TEST_F(LookupTest, NamesTypedAsAGedcomFileWritesThemFindTheImportedPerson) {
+  const auto imported = [](const std::string& utf8) {
+    int approximated = 0;
+    return gedcom::toCp437Piece(utf8, approximated);
+  };
+  db.person(imported("Wójcik"), imported("Łukasz"), "", 'M');  // 7  Wójcik, Lukasz
+  db.person(imported("GARCÍA"), imported("JOSÉ"), "", 'M');    // 8  GARCIA, JOSÉ
+  db.person(imported("Łaska"), imported("Ewa"), "", 'F');      // 9  Laska, Ewa
+  struct Case {
+    std::string surname, given;
+    int rin;
+    std::string name;
+  } cases[] = {
+      {"Wójcik", "Łukasz", 7, "WóJCIK, Lukasz"},
+      {"wójcik", "łukasz", 7, "WóJCIK, Lukasz"},
+      {"GARCÍA", "JOSÉ", 8, "GARCIA, JOSÉ"},
+      {"Łaska", "", 9, "LASKA, Ewa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.surname + "/" + c.given);
+    fresh();
+    const auto screens = run({"\r", c.surname + "\r", c.given + "\r", "y"});
+    ASSERT_EQ(screens.size(), 4u);
     EXPECT_EQ(screens[3].row(4), candidateRow(std::to_string(c.rin), c.name));
     EXPECT_EQ(found, c.rin);
   }
