@@ -439,6 +439,27 @@ constexpr std::string_view kLatinDecompositions =
     "U\"u\"U;u;W^w^Y^y^Y:Z'z'Z.z.Zvzvs-";
 static_assert(kLatinDecompositions.size() == 2 * (0x180 - 0xC0));
 
+// The base letters of U+01CD to U+0233 (the carons of pinyin, "Ǎ" to "ǜ",
+// and more letters of Latin Extended-B) and of U+1E00 to U+1EFF (Latin
+// Extended Additional: Vietnamese "ạ" to "ỹ", Welsh "ẁ", the dots below of
+// transliterations), "?" where there is none.
+constexpr std::string_view kLatinExtendedB =
+    // 1CD
+    "AaIiOoUuUuUuUuUu?AaAa????GgKkOoOo??j???Gg??NnAa????AaAaEeEeIiIiO"
+    // 20D
+    "oOoRrRrUuUuSsTt??Hh??????AaEeOoOoOoOoYy";
+static_assert(kLatinExtendedB.size() == 0x234 - 0x1CD);
+constexpr std::string_view kLatinExtendedAdditional =
+    // 1E00
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    // 1E40
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    // 1E80
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy?s????AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    // 1EC0
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy??????";
+static_assert(kLatinExtendedAdditional.size() == 0x100);
+
 // Letters whose nearest form is two letters (the table holds both).
 constexpr char32_t kTwoLetterForms[] = {0xC6, 0xE6, 0xDE, 0xFE, 0x132, 0x133, 0x152, 0x153};
 
@@ -512,7 +533,55 @@ std::string nearestForm(char32_t cp) {
     const char base = kLatinDecompositions[i];
     if (base != '/') return std::string(1, base);
   }
+  if (cp >= 0x1CD && cp < 0x1CD + kLatinExtendedB.size()) {
+    const char base = kLatinExtendedB[cp - 0x1CD];
+    if (base != '?') return std::string(1, base);
+  }
+  if (cp >= 0x1E00 && cp < 0x1F00) {
+    const char base = kLatinExtendedAdditional[cp - 0x1E00];
+    if (base != '?') return std::string(1, base);
+  }
   switch (cp) {
+    case 0x01C4:
+    case 0x01F1:
+      return "DZ";
+    case 0x01C5:
+    case 0x01F2:
+      return "Dz";
+    case 0x01C6:
+    case 0x01F3:
+      return "dz";
+    case 0x01C7:
+      return "LJ";
+    case 0x01C8:
+      return "Lj";
+    case 0x01C9:
+      return "lj";
+    case 0x01CA:
+      return "NJ";
+    case 0x01CB:
+      return "Nj";
+    case 0x01CC:
+      return "nj";
+    case 0x1E9E:  // capital sharp s
+      return "SS";
+    case 0x1EFA:
+      return "LL";
+    case 0x1EFB:
+      return "ll";
+    case 0xFB00:
+      return "ff";
+    case 0xFB01:
+      return "fi";
+    case 0xFB02:
+      return "fl";
+    case 0xFB03:
+      return "ffi";
+    case 0xFB04:
+      return "ffl";
+    case 0xFB05:
+    case 0xFB06:
+      return "st";
     case 0x2018:
     case 0x2019:
     case 0x201A:

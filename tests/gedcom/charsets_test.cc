@@ -201,6 +201,15 @@ TEST(ToCp437PieceTest, Table) {
        "blank",
        "two lines and blank", 0},
       {"\xCE\xB1\xC3\x9F", "\xE0\xE1", 0},  // α and ß are in code page 437
+      // Latin Extended Additional and B: Vietnamese, pinyin, digraphs.
+      {"Nguy\xE1\xBB\x85n", "Nguyen", 1},                // Nguyễn
+      {"\xE1\xBA\xA0\xE1\xBB\xB3", "Ay", 2},             // Ạỳ
+      {"L\xC7\x9C", "Lu", 1},                            // Lǜ
+      {"\xC7\x85"
+       "ani\xC4\x87",
+       "Dzanic", 2},  // ǅanić
+      {"GRO\xE1\xBA\x9E", "GROSS", 1},                   // capital sharp s
+      {"\xEF\xAC\x81sh", "fish", 1},                      // the fi ligature
   };
   for (const Case& c : cases) {
     int approximated = 0;
