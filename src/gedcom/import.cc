@@ -699,6 +699,12 @@ void Importer::readIndividual(int node, int rin) {
   std::erase_if(ownFamilies, [&](int mrin) {
     PafMarriage& marriage = marriages_[mrin - 1];
     if (marriage.husbandRin == rin || marriage.wifeRin == rin) return false;
+    // A family that names no spouse at all, for a person of no sex: no
+    // place is the person's more than the other; the link stays as given.
+    if (marriage.husbandRin == 0 && marriage.wifeRin == 0 && person.sex != 'M' &&
+        person.sex != 'F') {
+      return false;
+    }
     int* place = person.sex == 'M'   ? &marriage.husbandRin
                  : person.sex == 'F' ? &marriage.wifeRin
                  : marriage.husbandRin == 0 && marriage.wifeRin != 0 ? &marriage.husbandRin

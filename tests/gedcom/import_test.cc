@@ -802,6 +802,17 @@ TEST_F(ImportTest, AFamilyOfAnotherSpouseIsNotThePersonsMarriage) {
         << c.what << "\n" << result.messages;
     h.files.closeAll();
   }
+  // A person of no sex in a family that names no spouse: the link stays,
+  // no place is taken.
+  const Imported result = import(
+      "0 HEAD\n0 @I1@ INDI\n1 NAME A /X/\n1 FAMS @F1@\n0 @F1@ FAM\n1 MARR\n2 DATE 1900\n"
+      "0 TRLR\n",
+      true);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  EXPECT_EQ(individual(1).ownMarriage(), 1);
+  EXPECT_EQ(marriage(1).husbandRin(), 0);
+  EXPECT_EQ(marriage(1).wifeRin(), 0);
 }
 
 TEST_F(ImportTest, RecordsAfterTheEndAreSaidNotRead) {
