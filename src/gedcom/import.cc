@@ -247,6 +247,11 @@ class Importer {
   // in the file.
   int piece(std::string_view utf8, bool place = false);
   void countDate(DateLoss loss);
+  // A link to no record of the file: counted, unless it is GEDCOM 7's
+  // @VOID@, which says that there is none.
+  void countMissingLink(std::string_view value) {
+    if (pointerOf(value) != "VOID") ++losses_[kMissingLinks];
+  }
   void countUnusedDetails(int node, std::initializer_list<std::string_view> used);
 
   const GedcomRecords& r_;
@@ -485,7 +490,7 @@ void Importer::readFamily(int node, int mrin) {
     }
     const int rin = rinOf_.find(pointerOf(r_.node(first).value));
     if (rin == 0) {
-      ++losses_[kMissingLinks];
+      countMissingLink(r_.node(first).value);
       return 0;
     }
     spouseFamilies_[rin].push_back(mrin);
@@ -500,7 +505,7 @@ void Importer::readFamily(int node, int mrin) {
     if (line.tag == "CHIL") {
       const int rin = rinOf_.find(pointerOf(line.value));
       if (rin == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       childOf_.emplace(rin, std::make_pair(mrin, c));
@@ -629,7 +634,7 @@ void Importer::readIndividual(int node, int rin) {
     } else if (line.tag == "FAMS") {
       const int mrin = mrinOf_.find(pointerOf(line.value));
       if (mrin == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       if (listedBy_[mrin] != rin) {
@@ -639,7 +644,7 @@ void Importer::readIndividual(int node, int rin) {
     } else if (line.tag == "FAMC") {
       const int parents = mrinOf_.find(pointerOf(line.value));
       if (parents == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       // PEDI (GEDCOM 5.5.1) and _FREL / _MREL (GRAMPS, Legacy, Family Tree

@@ -815,6 +815,26 @@ TEST_F(ImportTest, AFamilyOfAnotherSpouseIsNotThePersonsMarriage) {
   EXPECT_EQ(marriage(1).wifeRin(), 0);
 }
 
+// GEDCOM 7 writes @VOID@ where a link has no record: nothing is lost.
+TEST_F(ImportTest, VoidLinksAreNoLinks) {
+  for (const auto& [links, lost] : {std::pair{"@VOID@", false}, std::pair{"@X9@", true}}) {
+    const std::string file = std::string("0 HEAD\n1 GEDC\n2 VERS 7.0\n") +
+                             "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC " + links + "\n1 FAMS @F1@\n" +
+                             "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE " + links + "\n1 CHIL " + links +
+                             "\n0 TRLR\n";
+    const Imported result = import(file, true);
+    ASSERT_EQ(result.status, 0) << result.messages;
+    EXPECT_EQ(result.messages.find("links to individuals or families that are not in the file") !=
+                  std::string::npos,
+              lost)
+        << links << "\n" << result.messages;
+    open();
+    EXPECT_EQ(individual(1).parentsMarriage(), 0);
+    EXPECT_EQ(marriage(1).wifeRin(), 0);
+    h.files.closeAll();
+  }
+}
+
 TEST_F(ImportTest, RecordsAfterTheEndAreSaidNotRead) {
   const Imported result = import(
       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"
