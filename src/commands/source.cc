@@ -280,6 +280,11 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
+    // A closed standard input ("<&-"; the program holds its place with
+    // /dev/null opened for writing) would read as an empty file.
+    if (&standardInput == &std::cin && !standardInputReadable()) {
+      throw SourceError(std::string("cannot read standard input: ") + std::strerror(EBADF));
+    }
     errno = 0;
     gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) {

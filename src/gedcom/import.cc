@@ -21,6 +21,7 @@
 
 #include "console/console.h"
 #include "console/unicode_text.h"
+#include "console/whole_file.h"
 #include "gedcom/charsets.h"
 #include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
@@ -789,6 +790,11 @@ std::string readInput(const std::string& name) {
   std::istream* in = &std::cin;
   std::string data;
   const std::string shown = name == "-" ? "standard input" : name;
+  // A closed standard input ("<&-"; the program holds its place with
+  // /dev/null opened for writing) would read as an empty file.
+  if (name == "-" && !standardInputReadable()) {
+    throw InputError{std::string("cannot read standard input: ") + std::strerror(EBADF)};
+  }
   if (name != "-") {
     file.open(name, std::ios::binary);
     if (!file) throw InputError{"cannot open " + name + ": " + std::strerror(errno)};

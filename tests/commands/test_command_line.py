@@ -171,6 +171,14 @@ def main():
             with open(target, "rb") as f:
                 if f.read() != before:
                     fail("{} --output {}: the source was overwritten".format(arguments, target))
+        # SOURCE "-" with standard input closed: said so, not "empty".
+        for arguments in (["find", "-", "harrow"], ["import", "-", os.path.join(work, "none")]):
+            r = subprocess.run(["bash", "-c", 'exec "$@" <&-', "bash", korvel] + arguments,
+                               capture_output=True, timeout=60)
+            err = r.stderr.decode("utf-8", "replace")
+            if r.returncode != 1 or "cannot read standard input: Bad file descriptor" not in err:
+                fail("{} with standard input closed: status {}, {!r}".format(
+                    arguments, r.returncode, err))
         # SOURCE "-" with standard input the GEDCOM file itself (or a link to
         # it given as FILE): refused too.
         link = os.path.join(work, "tree-link.ged")
