@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -383,21 +384,41 @@ DecodedFile decodeGedcomFile(std::string file) {
     return {windows1252ToUtf8(bytes), Charset::kWindows1252,
             "the header says CHAR UNICODE, but the file is neither UTF-16 nor UTF-8"};
   }
+  // An 8-bit set named by a file whose bytes are UTF-8 with letters beyond
+  // ASCII: programs that write UTF-8 under an old header ("CHAR ANSEL",
+  // "CHAR ANSI", "CHAR ASCII").  The file's letters would come out as
+  // "JÃ¼rgen"; no text in those sets is UTF-8 of more than ASCII (their
+  // accented letters stand alone or before a letter, never in UTF-8's
+  // lead-and-continuation pairs), so the bytes decide.
+  const auto namedUtf8 = [&]() -> std::optional<DecodedFile> {
+    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(),
+                                         [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    if (!beyondAscii || firstBadUtf8(bytes) != std::string_view::npos) return std::nullopt;
+    return DecodedFile{std::move(file), Charset::kUtf8,
+                       "the header says CHAR " + name + ", but the bytes are UTF-8"};
+  };
   if (name == "ANSI" || name == "ASCII" || name == "WINDOWS-1252" || name == "CP1252" ||
       name == "WINDOWS" || name == "IBM WINDOWS" || name == "IBMWINDOWS" || name == "WINDOWS1252" ||
       name == "CP-1252") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {windows1252ToUtf8(bytes), Charset::kWindows1252, {}};
   }
   if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1" ||
       name == "ISO_8859-1") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {latin1ToUtf8(bytes), Charset::kLatin1, {}};
   }
   if (name == "MACINTOSH" || name == "MACROMAN" || name == "MAC ROMAN" || name == "MAC") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {macRomanToUtf8(bytes), Charset::kMacRoman, {}};
   }
-  if (name == "ANSEL") return {anselToUtf8(bytes), Charset::kAnsel, {}};
+  if (name == "ANSEL") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
+    return {anselToUtf8(bytes), Charset::kAnsel, {}};
+  }
   if (name == "IBMPC" || name == "IBM PC" || name == "IBM-PC" || name == "CP437" ||
       name == "IBM DOS" || name == "IBM") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {eightBitToUtf8(bytes, cp437ToUnicode), Charset::kCp437, {}};
   }
   return byTheBytes(true);
