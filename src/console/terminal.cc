@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "console/ending.h"
@@ -53,6 +54,22 @@ unsigned gInputFlushes = 0;
 std::terminate_handler gPreviousTerminate = nullptr;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The process that runs in the terminal (not one of its children).
+pid_t gSessionPid = 0;
+// The other signals whose default action ends a process without a core
+// dump (kill -USR1, timeout -s ALRM, the CPU-time limit of ulimit -t...):
+// they end the program in the same way, so that the terminal is given back
+// whatever ended it.  SIGRTMIN to SIGRTMAX are added where they are
+// installed.
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                       SIGIO,
+#ifdef SIGPWR
+                                       SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                       SIGSTKFLT,
+#endif
+};
 
 // Sets the terminal's settings, letting a background run do it without
 // being stopped by SIGTTOU, and retrying a drain cut short by a signal.
@@ -100,6 +117,9 @@ void writeQuietly(const char* text, size_t length) {
 // The way out when the program cannot end through ProgramEnd: the terminal's
 // own colours, a visible cursor, a fresh line and the saved settings.
 void restoreInHaste() {
+  // A child process (the CUPS look-up, a job's watcher) that gets here
+  // leaves the terminal to the program, which still runs in it.
+  if (getpid() != gSessionPid) return;
   // A log on standard output gets no control sequences.
   if (gRawActive && gOutputTty) {
     static constexpr char kReset[] = "\x1b[0m\x1b[?25h\r\n";
@@ -118,6 +138,22 @@ void onTerminatingSignal(int signal) {
   // A wait of libcups's for a request's go-ahead is not ended by a signal
   // alone: its connections are shut down, so that the wait ends at once.
   endCupsWaits();
+}
+
+// Signals of a fault (a crash, an abort, or one of these sent from
+// outside): the terminal is given back first, then the signal takes the
+// course it had before (a sanitizer's report, a core dump).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+struct sigaction gFaultPrevious[std::size(kFaultSignals)];
+
+void onFault(int signal, siginfo_t* info, void*) {
+  restoreInHaste();
+  for (size_t i = 0; i < std::size(kFaultSignals); ++i) {
+    if (kFaultSignals[i] == signal) sigaction(signal, &gFaultPrevious[i], nullptr);
+  }
+  // A fault of the program's own comes again when the handler returns, now
+  // to the previous handler; a signal that was sent is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(signal);
 }
 
 void onResize(int) {
@@ -154,11 +190,29 @@ void installHandler(int signal, void (*handler)(int), int flags, bool keepIgnore
 }
 
 void installSignalHandlers() {
+  gSessionPid = getpid();
   // No SA_RESTART: a terminating signal, a suspend or a continue must
   // interrupt the wait for a key (a continue also the read of a program
   // stopped by SIGTTIN in the background, which must not go on reading in
   // the shell's line mode).
   for (int signal : kTerminatingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  for (int signal : kOtherEndingSignals) installHandler(signal, onTerminatingSignal, 0, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    installHandler(signal, onTerminatingSignal, 0, true);
+  }
+  for (size_t i = 0; i < std::size(kFaultSignals); ++i) {
+    struct sigaction current;
+    // Installed once: the previous course must never be this handler.
+    if (sigaction(kFaultSignals[i], nullptr, &current) != 0 ||
+        ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onFault)) {
+      continue;
+    }
+    struct sigaction action = {};
+    action.sa_sigaction = onFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(kFaultSignals[i], &action, &gFaultPrevious[i]);
+  }
   installHandler(SIGTSTP, onStopRequest, 0, true);
   installHandler(SIGCONT, onContinue, 0, false);
   installHandler(SIGWINCH, onResize, SA_RESTART, false);

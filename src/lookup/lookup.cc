@@ -107,13 +107,19 @@ void readAnswers(Program& p, Form& form) {
 }
 
 // Opens the individuals and names files and reads highestRin from the
-// individuals header.
+// individuals header.  A damaged header, which gives no number of 1 or
+// more, stands for the file's last record, as for the base RIN of the
+// index: otherwise no RIN would be in range and no name found.
 double openLookupFiles(Program& p) {
   p.step(step::kLookupOpen);
   p.files.openRandom(kIndividualsChannel, p.individualsName, kIndividualRecordLength,
                      Access::ReadOnly);
   p.files.openRandom(kNamesChannel, p.namesName, kNamePieceRecordLength, Access::ReadOnly);
-  return highestRinOf(p.files.readRecord(kIndividualsChannel, 1));
+  const double highestRin = highestRinOf(p.files.readRecord(kIndividualsChannel, 1));
+  if (highestRin >= 1) return highestRin;
+  const int64_t records = (p.files.length(kIndividualsChannel) + kIndividualRecordLength - 1) /
+                          kIndividualRecordLength;
+  return std::max(static_cast<double>(records - 1), 0.0);
 }
 
 // Every RIN of an individual is a whole number from 1 to highestRin.

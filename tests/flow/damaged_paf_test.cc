@@ -257,8 +257,9 @@ TEST(DamagedPafTest, HighestRinWithoutDigitsOrHuge) {
     std::string header;  // bytes 1 to 10 of the INDIV2.DAT header
     std::deque<std::string> rins;
   } cases[] = {
-      // highestRin 0: every RIN is out of range, and the name pass is empty.
-      {"no digits", "ABCDEFGHIJ", {"5\r", "\r"}},
+      // highestRin 0 (damaged): the header stands for the last record of
+      // the file, as for the base RIN, so the name pass reads every person.
+      {"no digits", "ABCDEFGHIJ", {"\r"}},
       // The name pass stops at the end of the file, not at highestRin.
       {"ten nines", "9999999999", {"\r"}},
   };
@@ -279,8 +280,9 @@ TEST(DamagedPafTest, HighestRinWithoutDigitsOrHuge) {
     StepAnswers script(h, answers);
     EXPECT_EQ(h.run(), kExitNormal) << c.what << "\n" << h.screenText();
     EXPECT_TRUE(contains(h.screenText(), "SMITH,  not found.")) << c.what << "\n" << h.screenText();
-    // RIN 5 is out of range only for highestRin 0.
-    EXPECT_EQ(contains(h.output.bytes_, "RIN out of range"), c.rins.size() > 1) << c.what;
+    // Every SMITH of the file was offered (and passed over).
+    EXPECT_TRUE(contains(h.output.bytes_, ">ontinue or <")) << c.what;
+    EXPECT_FALSE(contains(h.output.bytes_, "RIN out of range")) << c.what;
     EXPECT_EQ(PafSnapshot(dir), before) << c.what;
   }
 }

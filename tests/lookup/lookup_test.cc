@@ -238,6 +238,25 @@ TEST_F(LookupTest, HighestRinIsTheLastRinAccepted) {
   EXPECT_EQ(refused[1].row(5), blanks(23) + " RIN must be between 1 and  6");
 }
 
+// A header that gives no number of 1 or more (damaged) stands for the last
+// record of the file: its RINs are in range and its names are found.
+TEST_F(LookupTest, DamagedHeaderStandsForTheLastRecord) {
+  for (const int header : {0, -5}) {
+    SCOPED_TRACE(header);
+    fresh();
+    db.highestRin(header);
+    run({"6\r", "y"});
+    EXPECT_EQ(found, 6);
+    fresh();
+    const auto refused = run({"7\r"});
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[1].row(5), blanks(23) + " RIN must be between 1 and  6");
+    fresh();
+    run({"\r", "jones\r", "\r", "y"});
+    EXPECT_EQ(found, 2);
+  }
+}
+
 TEST_F(LookupTest, NameSearchOffersEveryMatchInRinOrder) {
   // Surname alone: RINs 1, 3 and 5; first name "john" besides: 1 and 3.
   const auto screens = run({"\r", "smith\r", "\r", "n", "c", "n", "c", "y"});

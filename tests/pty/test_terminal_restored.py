@@ -1,12 +1,13 @@
 """The terminal is given back exactly as it was found: its settings (stty
 -g) after the run equal those before it, its own colours are back and the
 cursor is visible.  Checked after the normal end (Q, Q, K), after Ctrl-C
-while a line is being typed and while a single key is awaited, and after
-SIGTERM, and after Ctrl-\\, which ends the program as Ctrl-C does (status
-128 + 3).  While the program runs the terminal is in raw mode, with Ctrl-C,
-Ctrl-Z and Ctrl-\\ still raising their signals.  When the terminal goes away
-(its other end is closed) the program ends by itself instead of waiting or
-spinning."""
+while a line is being typed and while a single key is awaited, after
+SIGTERM and every other signal that ends a process by default (SIGUSR1,
+SIGALRM, SIGXCPU, ...) or a fault signal (SIGSEGV, SIGABRT, ...), and after
+Ctrl-\\, which ends the program as Ctrl-C does (status 128 + 3).  While the
+program runs the terminal is in raw mode, with Ctrl-C, Ctrl-Z and Ctrl-\\
+still raising their signals.  When the terminal goes away (its other end is
+closed) the program ends by itself instead of waiting or spinning."""
 
 import os
 import signal
@@ -129,6 +130,49 @@ def test_after_sigterm(korvel):
         run.close()
 
 
+def test_after_any_signal_that_ends_a_process(korvel):
+    # Signals whose default action ends a process (kill -USR1, timeout -s
+    # ALRM, the CPU-time limit's SIGXCPU, a real-time signal) end the
+    # program as SIGTERM does: status 128 + n, the terminal given back.
+    for sig in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                signal.SIGPROF, signal.SIGXCPU, signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN,
+                signal.SIGRTMAX):
+        run = h.Run(korvel)
+        try:
+            reach_choice(run)
+            pid = run.program_pid()
+            h.check(pid is not None, "the program's process was not found")
+            os.kill(pid, sig)
+            status = run.wait_exit()
+            h.check(status == 128 + sig, "{} should end the program with {}, not {}".format(
+                signal.Signals(sig).name, 128 + sig, status))
+            run.check_terminal_restored()
+        finally:
+            run.close()
+
+
+def test_after_a_fault_signal(korvel):
+    # A crash or an abort (here sent from outside) still gives the terminal
+    # back before the signal takes its course: status 128 + n.
+    for sig in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT):
+        run = h.Run(korvel, before_start="ulimit -c 0")
+        try:
+            reach_choice(run)
+            pid = run.program_pid()
+            h.check(pid is not None, "the program's process was not found")
+            os.kill(pid, sig)
+            status = run.wait_exit()
+            # A sanitizer build (tools/ci-sanitize.sh sets ASAN_OPTIONS)
+            # reports such a fault in its own way and status.
+            expected = 128 + sig
+            h.check(status == expected or (status != 0 and "ASAN_OPTIONS" in os.environ),
+                    "{} should end the program with {}, not {}".format(
+                        signal.Signals(sig).name, expected, status))
+            run.check_terminal_restored()
+        finally:
+            run.close()
+
+
 def test_ends_when_the_terminal_goes_away(korvel):
     run = h.Run(korvel)
     try:
@@ -165,5 +209,7 @@ if __name__ == "__main__":
         test_after_ctrl_c_at_a_choice,
         test_after_ctrl_backslash,
         test_after_sigterm,
+        test_after_any_signal_that_ends_a_process,
+        test_after_a_fault_signal,
         test_ends_when_the_terminal_goes_away,
     ])
