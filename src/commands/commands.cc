@@ -54,7 +54,7 @@ const std::vector<CommandEntry>& commandTable() {
        "Examples:\n"
        "  korvel descent sample 18 1\n"
        "  korvel descent sample 'isabel ortega' 'thomas edward harrow' --title 'The Harrows'\n"
-       "  korvel descent tree.ged @I0001@ @I0044@ --output line.txt\n",
+       "  korvel descent tree.ged @I0044@ @I0001@ --output line.txt\n",
        runDescent},
       {"relationship", kRelationshipUsage, kRelationshipSummary, kRelationshipHelp,
        runRelationship},

@@ -52,6 +52,12 @@ std::string lineIndexBytes(const Source& source, const DescentLine& line) {
 
 // "RIN 18 (HARROW, John)", for messages.
 std::string named(Source& source, int rin) {
+  // A GEDCOM source's names as the file wrote them, as find lists them.
+  if (source.hasOriginalTexts()) {
+    const PersonFields f = source.displayFields(rin);
+    return "RIN " + std::to_string(rin) + " (" + f.surnameText + f.givenText1 + f.givenText2 +
+           ")";
+  }
   const PersonFields f = source.fields(rin);
   return "RIN " + std::to_string(rin) + " (" +
          cp437TextToUtf8(f.surnameText + f.givenText1 + f.givenText2) + ")";

@@ -75,8 +75,10 @@ ParentTable parentTableOf(const Source& source) {
   return parents;
 }
 
-std::string sentenceName(Source& source, int rin) {
-  const PersonFields f = source.fields(rin);
+namespace {
+
+// Given names, then the surname, single blanks between.
+std::string joinedName(const PersonFields& f) {
   std::string name;
   for (const std::string& given : {givenName(f.givenText1), givenName(f.givenText2)}) {
     if (given.empty()) continue;
@@ -84,7 +86,22 @@ std::string sentenceName(Source& source, int rin) {
     name += ' ';
   }
   name += f.surnameText;
-  return cp437ToUtf8(name);
+  return name;
+}
+
+// The name in the title of a line's chart, as the chart's own lines have
+// it: from the code page 437 texts, in UTF-8.
+std::string chartName(Source& source, int rin) {
+  return cp437ToUtf8(joinedName(source.fields(rin)));
+}
+
+}  // namespace
+
+std::string sentenceName(Source& source, int rin) {
+  // A GEDCOM source's names as the file wrote them ("Γεώργιος
+  // ΠΑΠΑΔΟΠΟΥΛΟΣ", not the "?" of code page 437), as find lists them.
+  if (source.hasOriginalTexts()) return joinedName(source.displayFields(rin));
+  return chartName(source, rin);
 }
 
 namespace {
@@ -115,7 +132,7 @@ int writeLineChart(Source& source, const std::vector<uint32_t>& rins, CommandIo&
   const std::vector<int> people(rins.begin(), rins.end());
   const std::optional<DescentLine> line = descentLineThrough(source, people);
   if (!line) return kExitDone;  // longer than the chart can draw (53 generations)
-  const std::string title = utf8ToCp437("Line of " + sentenceName(source, people.back()));
+  const std::string title = utf8ToCp437("Line of " + chartName(source, people.back()));
   bool complete = true;
   const int status = writeChart(source, ChartOptions{}, io, [&](Program&) {
     complete = writeDescentChart(source, *line, title);

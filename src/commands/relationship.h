@@ -31,7 +31,9 @@ class Source;
 ParentTable parentTableOf(const Source& source);
 
 // The name as the relationship sentence shows it: given names, then the
-// surname in capitals, single blanks between ("Thomas Edward HARROW"), UTF-8.
+// surname in capitals, single blanks between ("Thomas Edward HARROW"), UTF-8;
+// a GEDCOM source's as the file wrote it, surname in the capitals of its
+// own script ("Γεώργιος ΠΑΠΑΔΟΠΟΥΛΟΣ").
 std::string sentenceName(Source& source, int rin);
 
 // The command, with its arguments after "relationship"; the exit status.

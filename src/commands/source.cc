@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -237,6 +238,13 @@ bool Source::readFrom(const std::string& path) const {
   for (const std::string& file : readFiles_) {
     if (sameFile(file, path)) return true;
   }
+  if (inputInode_ != 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == inputDevice_ &&
+        static_cast<uint64_t>(st.st_ino) == inputInode_) {
+      return true;
+    }
+  }
   // A file not there yet under that spelling would still be read in place
   // of the database's own (see namesFileOfDirectory).
   if (!directory_.empty()) {
@@ -272,6 +280,11 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
   std::string bytes;
   const std::string shown = argument == "-" ? "standard input" : argument;
   if (argument == "-") {
+    // A closed standard input ("<&-"; the program holds its place with
+    // /dev/null opened for writing) would read as an empty file.
+    if (&standardInput == &std::cin && !standardInputReadable()) {
+      throw SourceError(std::string("cannot read standard input: ") + std::strerror(EBADF));
+    }
     errno = 0;
     gedcom::readGedcomInput(standardInput, bytes);
     if (standardInput.bad()) {
@@ -296,6 +309,14 @@ std::unique_ptr<Source> Source::open(const std::string& argument, std::istream& 
     source->setGedcomIds(std::move(db.individualIds));
     source->originals_ = std::move(db.pieceOriginals);
     if (argument != "-") source->readFiles_.push_back(argument);
+    // "korvel ahnentafel - 1 --output tree.ged < tree.ged" must not write
+    // over the file it read.
+    struct stat input {};
+    if (argument == "-" && &standardInput == &std::cin && ::fstat(STDIN_FILENO, &input) == 0 &&
+        S_ISREG(input.st_mode)) {
+      source->inputDevice_ = static_cast<uint64_t>(input.st_dev);
+      source->inputInode_ = static_cast<uint64_t>(input.st_ino);
+    }
     return source;
   } catch (const gedcom::GedcomError& e) {
     throw SourceError(shown + ": " + e.what());

@@ -133,8 +133,9 @@ class Source {
   std::optional<int> rinOfGedcomId(std::string_view id) const;
 
   // Whether `path` names one of the files the source was read from (the
-  // GEDCOM file, or INDIV2.DAT, MARR2.DAT and NAME2.DAT of the directory,
-  // also in another case of their names, there or not).
+  // GEDCOM file, standard input's file for "-", or INDIV2.DAT, MARR2.DAT
+  // and NAME2.DAT of the directory, also in another case of their names,
+  // there or not).
   bool readFrom(const std::string& path) const;
 
   // The run context of the chart code (see above).  Channels 1 to 3 hold
@@ -169,6 +170,10 @@ class Source {
   gedcom::PieceOriginals originals_;  // GEDCOM: the pieces' UTF-8 texts
   std::vector<std::string> readFiles_;
   std::string directory_;  // a PAF source's directory, ending in "/"
+  // The file that standard input was, for "-" ("< tree.ged"): its device
+  // and inode, 0 and 0 for a pipe or a terminal.
+  uint64_t inputDevice_ = 0;
+  uint64_t inputInode_ = 0;
   std::unique_ptr<Run> run_;
 };
 

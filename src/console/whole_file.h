@@ -20,6 +20,11 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
 // files a command reads would destroy what it was made from.
 bool sameFile(const std::string& a, const std::string& b);
 
+// Whether descriptor 0 is open for reading: false for a standard input that
+// was closed ("korvel import - DIR <&-"), whose place the program holds
+// with /dev/null opened for writing only.
+bool standardInputReadable();
+
 // Whether `path` names the file `name` of the directory `dir` in any case
 // of its name ("sample/indiv2.dat" for "INDIV2.DAT" of sample/), whether or
 // not the file is there yet.  A database's files are looked for in any

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/utf8.h"
@@ -383,21 +384,41 @@ DecodedFile decodeGedcomFile(std::string file) {
     return {windows1252ToUtf8(bytes), Charset::kWindows1252,
             "the header says CHAR UNICODE, but the file is neither UTF-16 nor UTF-8"};
   }
+  // An 8-bit set named by a file whose bytes are UTF-8 with letters beyond
+  // ASCII: programs that write UTF-8 under an old header ("CHAR ANSEL",
+  // "CHAR ANSI", "CHAR ASCII").  The file's letters would come out as
+  // "JÃ¼rgen"; no text in those sets is UTF-8 of more than ASCII (their
+  // accented letters stand alone or before a letter, never in UTF-8's
+  // lead-and-continuation pairs), so the bytes decide.
+  const auto namedUtf8 = [&]() -> std::optional<DecodedFile> {
+    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(),
+                                         [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    if (!beyondAscii || firstBadUtf8(bytes) != std::string_view::npos) return std::nullopt;
+    return DecodedFile{std::move(file), Charset::kUtf8,
+                       "the header says CHAR " + name + ", but the bytes are UTF-8"};
+  };
   if (name == "ANSI" || name == "ASCII" || name == "WINDOWS-1252" || name == "CP1252" ||
       name == "WINDOWS" || name == "IBM WINDOWS" || name == "IBMWINDOWS" || name == "WINDOWS1252" ||
       name == "CP-1252") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {windows1252ToUtf8(bytes), Charset::kWindows1252, {}};
   }
   if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "LATIN-1" ||
       name == "ISO_8859-1") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {latin1ToUtf8(bytes), Charset::kLatin1, {}};
   }
   if (name == "MACINTOSH" || name == "MACROMAN" || name == "MAC ROMAN" || name == "MAC") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {macRomanToUtf8(bytes), Charset::kMacRoman, {}};
   }
-  if (name == "ANSEL") return {anselToUtf8(bytes), Charset::kAnsel, {}};
+  if (name == "ANSEL") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
+    return {anselToUtf8(bytes), Charset::kAnsel, {}};
+  }
   if (name == "IBMPC" || name == "IBM PC" || name == "IBM-PC" || name == "CP437" ||
       name == "IBM DOS" || name == "IBM") {
+    if (auto utf8 = namedUtf8()) return std::move(*utf8);
     return {eightBitToUtf8(bytes, cp437ToUnicode), Charset::kCp437, {}};
   }
   return byTheBytes(true);
@@ -438,6 +459,27 @@ constexpr std::string_view kLatinDecompositions =
     // 170
     "U\"u\"U;u;W^w^Y^y^Y:Z'z'Z.z.Zvzvs-";
 static_assert(kLatinDecompositions.size() == 2 * (0x180 - 0xC0));
+
+// The base letters of U+01CD to U+0233 (the carons of pinyin, "Ǎ" to "ǜ",
+// and more letters of Latin Extended-B) and of U+1E00 to U+1EFF (Latin
+// Extended Additional: Vietnamese "ạ" to "ỹ", Welsh "ẁ", the dots below of
+// transliterations), "?" where there is none.
+constexpr std::string_view kLatinExtendedB =
+    // 1CD
+    "AaIiOoUuUuUuUuUu?AaAa????GgKkOoOo??j???Gg??NnAa????AaAaEeEeIiIiO"
+    // 20D
+    "oOoRrRrUuUuSsTt??Hh??????AaEeOoOoOoOoYy";
+static_assert(kLatinExtendedB.size() == 0x234 - 0x1CD);
+constexpr std::string_view kLatinExtendedAdditional =
+    // 1E00
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    // 1E40
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    // 1E80
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy?s????AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    // 1EC0
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy??????";
+static_assert(kLatinExtendedAdditional.size() == 0x100);
 
 // Letters whose nearest form is two letters (the table holds both).
 constexpr char32_t kTwoLetterForms[] = {0xC6, 0xE6, 0xDE, 0xFE, 0x132, 0x133, 0x152, 0x153};
@@ -512,7 +554,55 @@ std::string nearestForm(char32_t cp) {
     const char base = kLatinDecompositions[i];
     if (base != '/') return std::string(1, base);
   }
+  if (cp >= 0x1CD && cp < 0x1CD + kLatinExtendedB.size()) {
+    const char base = kLatinExtendedB[cp - 0x1CD];
+    if (base != '?') return std::string(1, base);
+  }
+  if (cp >= 0x1E00 && cp < 0x1F00) {
+    const char base = kLatinExtendedAdditional[cp - 0x1E00];
+    if (base != '?') return std::string(1, base);
+  }
   switch (cp) {
+    case 0x01C4:
+    case 0x01F1:
+      return "DZ";
+    case 0x01C5:
+    case 0x01F2:
+      return "Dz";
+    case 0x01C6:
+    case 0x01F3:
+      return "dz";
+    case 0x01C7:
+      return "LJ";
+    case 0x01C8:
+      return "Lj";
+    case 0x01C9:
+      return "lj";
+    case 0x01CA:
+      return "NJ";
+    case 0x01CB:
+      return "Nj";
+    case 0x01CC:
+      return "nj";
+    case 0x1E9E:  // capital sharp s
+      return "SS";
+    case 0x1EFA:
+      return "LL";
+    case 0x1EFB:
+      return "ll";
+    case 0xFB00:
+      return "ff";
+    case 0xFB01:
+      return "fi";
+    case 0xFB02:
+      return "fl";
+    case 0xFB03:
+      return "ffi";
+    case 0xFB04:
+      return "ffl";
+    case 0xFB05:
+    case 0xFB06:
+      return "st";
     case 0x2018:
     case 0x2019:
     case 0x201A:

@@ -21,6 +21,7 @@
 
 #include "console/console.h"
 #include "console/unicode_text.h"
+#include "console/whole_file.h"
 #include "gedcom/charsets.h"
 #include "gedcom/export.h"
 #include "gedcom/gedcom_dates.h"
@@ -63,6 +64,7 @@ enum Loss {
   kMissingLinks,
   kOtherSex,
   kNumberPieces,
+  kSpouseTaken,
   kLossCount
 };
 
@@ -89,6 +91,7 @@ constexpr const char* kLossText[kLossCount] = {
     "sex values other than M, F and U (stored as U)",
     "pieces that begin with a number, such as \"2nd\" (kept; the charts show them "
     "empty)",
+    "links to a family as its husband or wife where the family names another (not kept)",
 };
 
 std::string withThousands(long n) {
@@ -245,6 +248,11 @@ class Importer {
   // in the file.
   int piece(std::string_view utf8, bool place = false);
   void countDate(DateLoss loss);
+  // A link to no record of the file: counted, unless it is GEDCOM 7's
+  // @VOID@, which says that there is none.
+  void countMissingLink(std::string_view value) {
+    if (pointerOf(value) != "VOID") ++losses_[kMissingLinks];
+  }
   void countUnusedDetails(int node, std::initializer_list<std::string_view> used);
 
   const GedcomRecords& r_;
@@ -483,7 +491,7 @@ void Importer::readFamily(int node, int mrin) {
     }
     const int rin = rinOf_.find(pointerOf(r_.node(first).value));
     if (rin == 0) {
-      ++losses_[kMissingLinks];
+      countMissingLink(r_.node(first).value);
       return 0;
     }
     spouseFamilies_[rin].push_back(mrin);
@@ -498,7 +506,7 @@ void Importer::readFamily(int node, int mrin) {
     if (line.tag == "CHIL") {
       const int rin = rinOf_.find(pointerOf(line.value));
       if (rin == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       childOf_.emplace(rin, std::make_pair(mrin, c));
@@ -627,7 +635,7 @@ void Importer::readIndividual(int node, int rin) {
     } else if (line.tag == "FAMS") {
       const int mrin = mrinOf_.find(pointerOf(line.value));
       if (mrin == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       if (listedBy_[mrin] != rin) {
@@ -637,7 +645,7 @@ void Importer::readIndividual(int node, int rin) {
     } else if (line.tag == "FAMC") {
       const int parents = mrinOf_.find(pointerOf(line.value));
       if (parents == 0) {
-        ++losses_[kMissingLinks];
+        countMissingLink(line.value);
         continue;
       }
       // PEDI (GEDCOM 5.5.1) and _FREL / _MREL (GRAMPS, Legacy, Family Tree
@@ -688,6 +696,33 @@ void Importer::readIndividual(int node, int rin) {
     }
   }
   person.parentsMarriage = birthParents;
+  // A FAMS whose family does not name the person as husband or wife (the
+  // family's side of the link left out, or given to someone else): the
+  // person takes the family's empty place of the person's sex, as the
+  // charts read the spouse from it.  Where another stands there, the link
+  // is not kept, so that the charts never show that other's wife or
+  // husband as the person's.
+  std::erase_if(ownFamilies, [&](int mrin) {
+    PafMarriage& marriage = marriages_[mrin - 1];
+    if (marriage.husbandRin == rin || marriage.wifeRin == rin) return false;
+    // A family that names no spouse at all, for a person of no sex: no
+    // place is the person's more than the other; the link stays as given.
+    if (marriage.husbandRin == 0 && marriage.wifeRin == 0 && person.sex != 'M' &&
+        person.sex != 'F') {
+      return false;
+    }
+    int* place = person.sex == 'M'   ? &marriage.husbandRin
+                 : person.sex == 'F' ? &marriage.wifeRin
+                 : marriage.husbandRin == 0 && marriage.wifeRin != 0 ? &marriage.husbandRin
+                 : marriage.wifeRin == 0 && marriage.husbandRin != 0 ? &marriage.wifeRin
+                                                                     : nullptr;
+    if (place != nullptr && *place == 0) {
+      *place = rin;
+      return false;
+    }
+    ++losses_[kSpouseTaken];
+    return true;
+  });
   // Families that name the person as a spouse without the person naming
   // them come after the person's own FAMS lines.
   for (int mrin : spouseFamilies_[rin]) {
@@ -755,6 +790,11 @@ std::string readInput(const std::string& name) {
   std::istream* in = &std::cin;
   std::string data;
   const std::string shown = name == "-" ? "standard input" : name;
+  // A closed standard input ("<&-"; the program holds its place with
+  // /dev/null opened for writing) would read as an empty file.
+  if (name == "-" && !standardInputReadable()) {
+    throw InputError{std::string("cannot read standard input: ") + std::strerror(EBADF)};
+  }
   if (name != "-") {
     file.open(name, std::ios::binary);
     if (!file) throw InputError{"cannot open " + name + ": " + std::strerror(errno)};

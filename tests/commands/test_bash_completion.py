@@ -72,6 +72,12 @@ def main():
             (["korvel", "pedigree", "family", "1", "--paper", ""], ["a4", "letter"], False),
             (["korvel", "pedigree", "family", "1", "--e"], ["--empty-boxes"], False),
             (["korvel", "find", "My"], ["My Data", "My Tree.ged"], False),
+            # --option=VALUE, with the "=" a word of its own as bash splits it.
+            (["korvel", "ahnentafel", "family", "1", "--encoding", "=", "c"], ["cp437"], False),
+            (["korvel", "ahnentafel", "family", "1", "--encoding", "="], ["cp437", "utf-8"], False),
+            (["korvel", "pedigree", "family", "1", "--format", "=", "p"], ["pdf", "png"], False),
+            (["korvel", "descent", "family", "1", "2", "--output", "=", "family."], ["family.ged"],
+             False),
             (["korvel", "ahnentafel", "family", "1", "--output", "My"],
              ["My Data", "My Tree.ged"], False),
         ]

@@ -171,6 +171,33 @@ def main():
             with open(target, "rb") as f:
                 if f.read() != before:
                     fail("{} --output {}: the source was overwritten".format(arguments, target))
+        # SOURCE "-" with standard input closed: said so, not "empty".
+        for arguments in (["find", "-", "harrow"], ["import", "-", os.path.join(work, "none")]):
+            r = subprocess.run(["bash", "-c", 'exec "$@" <&-', "bash", korvel] + arguments,
+                               capture_output=True, timeout=60)
+            err = r.stderr.decode("utf-8", "replace")
+            if r.returncode != 1 or "cannot read standard input: Bad file descriptor" not in err:
+                fail("{} with standard input closed: status {}, {!r}".format(
+                    arguments, r.returncode, err))
+        # SOURCE "-" with standard input the GEDCOM file itself (or a link to
+        # it given as FILE): refused too.
+        link = os.path.join(work, "tree-link.ged")
+        os.symlink(ged, link)
+        for arguments, target in ((["ahnentafel", "-", "1"], ged),
+                                  (["descent", "-", "18", "1"], link),
+                                  (["pedigree", "-", "1", "--format", "svg"], ged)):
+            with open(ged, "rb") as f:
+                before = f.read()
+            with open(ged, "rb") as source:
+                r = subprocess.run([korvel] + arguments + ["--output", target], stdin=source,
+                                   capture_output=True, timeout=60)
+            err = r.stderr.decode("utf-8", "replace")
+            with open(ged, "rb") as f:
+                after = f.read()
+            if r.returncode != 1 or "is a file that the chart is read from" not in err or \
+                    after != before:
+                fail("{} --output {} < {}: status {}, {!r}, the file overwritten: {}".format(
+                    arguments, target, ged, r.returncode, err, after != before))
         # The name of a database file in another case, not there yet: written,
         # it would be read in place of the database's own file.
         for arguments, target in ((["ahnentafel", copy, "1"], os.path.join(copy, "indiv2.dat")),

@@ -173,6 +173,34 @@ def check_relationship(korvel, data, ged):
            err_start="korvel: unknown format 'csv'")
 
 
+# A GEDCOM tree whose names code page 437 cannot hold.
+NON_LATIN = (
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Γεώργιος /Παπαδόπουλος/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Ольга /Ёлкина/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Νίκος /Παπαδόπουλος/\n1 SEX M\n1 FAMC @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n0 TRLR\n")
+
+
+def check_names_as_written(korvel, work):
+    """The relationship's sentence and common ancestors, and descent's
+    message, name a GEDCOM source's people as the file wrote them, as find
+    lists them (the charts keep their code page 437 lines)."""
+    ged = os.path.join(work, "non-latin.ged")
+    with open(ged, "w", encoding="utf-8") as f:
+        f.write(NON_LATIN)
+    out, _ = expect(korvel, ["relationship", ged, "@I3@", "@I1@"], 0)
+    if not out.startswith("Νίκος ΠΑΠΑΔΟΠΟΥΛΟΣ is the son of Γεώργιος ΠΑΠΑΔΟΠΟΥΛΟΣ\n"
+                          "Common ancestor: Γεώργιος ΠΑΠΑΔΟΠΟΥΛΟΣ (1, @I1@); generations up 1 "
+                          "and 0\n"):
+        fail("relationship of Greek names: {!r}".format(out[:300]))
+    expect(korvel, ["relationship", ged, "@I1@", "@I2@"], 1,
+           out="Γεώργιος ΠΑΠΑΔΟΠΟΥΛΟΣ and Ольга ЁЛКИНА are not related by blood\n")
+    expect(korvel, ["descent", ged, "@I3@", "@I1@"], 1, out="",
+           err_start="korvel: no line of descent from RIN 3 (ΠΑΠΑΔΟΠΟΥΛΟΣ, Νίκος) down to "
+                     "RIN 1 (ΠΑΠΑΔΟΠΟΥΛΟΣ, Γεώργιος)")
+
+
 def check_full_disk(korvel, data):
     """Standard output that cannot be written (a full disk): a message with
     the cause and status 1, for the list, the sentence and the charts."""
@@ -202,6 +230,7 @@ def main():
         before = sorted(os.listdir(data))
         check_find(korvel, data, ged)
         check_relationship(korvel, data, ged)
+        check_names_as_written(korvel, work)
         check_full_disk(korvel, data)
         if sorted(os.listdir(data)) != before:
             fail("the data directory changed: {}".format(sorted(os.listdir(data))))

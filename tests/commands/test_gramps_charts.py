@@ -9,6 +9,7 @@ GRAMPS runs with a GRAMPSHOME and HOME of its own in a temporary directory.
 Run as: python3 test_gramps_charts.py KORVEL [KORVEL_MKDB]"""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -99,6 +100,29 @@ def main():
         if (os.path.getmtime(ged), sorted(os.listdir(work))) != before:
             fail("a command wrote beside the GEDCOM file")
         print("{} descent charts compared".format(descents))
+
+        # The examples of `korvel COMMAND --help` that name GRAMPS's ids
+        # (tree.ged) work on GRAMPS's own example tree.
+        examples = os.path.join(work, "examples")
+        os.mkdir(examples)
+        shutil.copy(ged, os.path.join(examples, "tree.ged"))
+        tried = 0
+        for command in ("ahnentafel", "descent", "relationship", "find", "pedigree"):
+            text = subprocess.run([korvel, command, "--help"], capture_output=True, text=True,
+                                  timeout=60).stdout
+            for line in text.splitlines():
+                words = line.split()
+                if words[:2] != ["korvel", command] or "tree.ged" not in words:
+                    continue
+                r = subprocess.run(line.strip().replace("korvel", shlex.quote(os.path.abspath(korvel)), 1),
+                                   shell=True, cwd=examples, capture_output=True, timeout=60)
+                if r.returncode != 0:
+                    fail("the example {!r} of korvel {} --help: status {}: {}".format(
+                        line.strip(), command, r.returncode, r.stderr.decode(errors="replace")))
+                tried += 1
+        if tried < 4:
+            fail("only {} examples of the commands' help name tree.ged".format(tried))
+        print("{} examples of the commands' help run on GRAMPS's example tree".format(tried))
     print("ok")
 
 

@@ -66,6 +66,26 @@ def wide(mkdb, parent):
     return into
 
 
+def check_jobs_after_retry(jobs):
+    """The jobs at the printer after a job was cut off and Retry printed the
+    rest: the job after Retry, whole from the printer set-up to the chart's
+    end.  Before it there may be one more: when the server stopped at the
+    end of a chunk of the document, cupsd takes the document as ended after
+    a second without the next chunk and prints what it has, so the start
+    of the chart may be at the printer too (then never its end)."""
+    h.check(1 <= len(jobs) <= 2, "one job printed after Retry (and perhaps the start of the "
+            "chart before it), not {}".format(len(jobs)))
+    for earlier in jobs[:-1]:
+        h.check(earlier.startswith(SETUP) and b"THE END" not in earlier,
+                "a job before the one after Retry can only be the start of the chart:"
+                "\n{!r}".format(earlier[:80]))
+    last = jobs[-1]
+    h.check(last.startswith(SETUP),
+            "the job after Retry starts with the printer set-up:\n{!r}".format(last[:80]))
+    h.check(last.endswith(b"\x0c\r\n" + RESET) and b"THE END" in last,
+            "the job after Retry holds the rest of the chart")
+
+
 def test_startup_look_gives_up_within_a_second(korvel, mkdb):
     with cs.SilentServer() as silent:
         started = time.monotonic()
@@ -178,14 +198,9 @@ def test_server_that_stops_in_the_middle_of_a_job(korvel, mkdb):
                 cs.quit_and_keep(run)
             finally:
                 run.close()
-        cs.wait_for(lambda: printer.jobs(), 30, "the job at the printer")
-        jobs = printer.jobs()
-        h.check(len(jobs) == 1, "one job printed, the one after Retry, not {}".format(len(jobs)))
-        h.check(jobs[-1].startswith(SETUP),
-                "the job after Retry starts with the printer set-up:\n{!r}".format(
-                    jobs[-1][:80]))
-        h.check(jobs[-1].endswith(b"\x0c\r\n" + RESET), "the job after Retry ends the chart")
-        h.check(b"THE END" in jobs[-1], "the job after Retry holds the rest of the chart")
+        cs.wait_for(lambda: any(b"THE END" in job for job in printer.jobs()), 30,
+                    "the job after Retry at the printer")
+        check_jobs_after_retry(printer.jobs())
 
 
 def test_job_cancelled_while_the_program_was_stopped(korvel, mkdb):
@@ -214,13 +229,9 @@ def test_job_cancelled_while_the_program_was_stopped(korvel, mkdb):
                 cs.quit_and_keep(run)
             finally:
                 run.close()
-        cs.wait_for(lambda: printer.jobs(), 30, "the job at the printer")
-        jobs = printer.jobs()
-        h.check(len(jobs) == 1, "one job printed, the one after Retry, not {}".format(len(jobs)))
-        h.check(jobs[0].startswith(SETUP), "the job after Retry starts with the printer set-up:"
-                "\n{!r}".format(jobs[0][:80]))
-        h.check(jobs[0].endswith(b"\x0c\r\n" + RESET) and b"THE END" in jobs[0],
-                "the job after Retry holds the rest of the chart")
+        cs.wait_for(lambda: any(b"THE END" in job for job in printer.jobs()), 30,
+                    "the job after Retry at the printer")
+        check_jobs_after_retry(printer.jobs())
 
 
 def test_server_that_never_answers_for_the_document(korvel, mkdb):

@@ -84,6 +84,16 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
        "\xC3\xA9"},
       {"UNICODE said, bytes of neither", header("UNICODE") + name + "\xE9", Charset::kWindows1252,
        "\xC3\xA9"},
+      // An old header over UTF-8 bytes: the bytes decide, and say so.
+      {"ANSEL said, but UTF-8 bytes", header("ANSEL") + name + "J\xC3\xBCrgen", Charset::kUtf8,
+       "J\xC3\xBCrgen"},
+      {"ANSI said, but UTF-8 bytes", header("ANSI") + name + "\xC5\x81\xC3\xB3" "d\xC5\xBA",
+       Charset::kUtf8, "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {"ASCII said, but UTF-8 bytes", header("ASCII") + name + "Ren\xC3\xA9", Charset::kUtf8,
+       "Ren\xC3\xA9"},
+      {"IBMPC said, but UTF-8 bytes", header("IBMPC") + name + "M\xC3\xBCller", Charset::kUtf8,
+       "M\xC3\xBCller"},
+      {"ANSEL said, ASCII only", header("ANSEL") + name + "Smith", Charset::kAnsel, "Smith"},
       {"UTF-16 LE with a mark", "\xFF\xFE"s + utf16(u"0 HEAD\r\n1 NAME J\u00FCrgen", false),
        Charset::kUtf16Le, "J\xC3\xBCrgen"},
       {"UTF-16 BE without one", utf16(u"0 HEAD\n1 NAME \u0141\U0001F600", true), Charset::kUtf16Be,
@@ -99,7 +109,8 @@ TEST(DecodeGedcomFileTest, CharacterSets) {
     const std::string_view what = c.what;
     const bool byTheBytes = what.find("an unknown set") != std::string_view::npos ||
                             what.find("of neither") != std::string_view::npos ||
-                            what.rfind("no CHAR", 0) == 0;
+                            what.rfind("no CHAR", 0) == 0 ||
+                            what.find("but UTF-8 bytes") != std::string_view::npos;
     EXPECT_EQ(decoded.reason.empty(), !byTheBytes) << c.what << ": " << decoded.reason;
   }
 }
@@ -201,6 +212,15 @@ TEST(ToCp437PieceTest, Table) {
        "blank",
        "two lines and blank", 0},
       {"\xCE\xB1\xC3\x9F", "\xE0\xE1", 0},  // α and ß are in code page 437
+      // Latin Extended Additional and B: Vietnamese, pinyin, digraphs.
+      {"Nguy\xE1\xBB\x85n", "Nguyen", 1},                // Nguyễn
+      {"\xE1\xBA\xA0\xE1\xBB\xB3", "Ay", 2},             // Ạỳ
+      {"L\xC7\x9C", "Lu", 1},                            // Lǜ
+      {"\xC7\x85"
+       "ani\xC4\x87",
+       "Dzanic", 2},  // ǅanić
+      {"GRO\xE1\xBA\x9E", "GROSS", 1},                   // capital sharp s
+      {"\xEF\xAC\x81sh", "fish", 1},                      // the fi ligature
   };
   for (const Case& c : cases) {
     int approximated = 0;

@@ -764,6 +764,77 @@ TEST_F(ImportTest, TheCharacterSetReadIsNamed) {
   }
 }
 
+// FAMS lines whose family does not name the person as husband or wife.
+TEST_F(ImportTest, AFamilyOfAnotherSpouseIsNotThePersonsMarriage) {
+  struct Case {
+    const char* what;
+    const char* family;      // the lines of @F1@ after "0 @F1@ FAM"
+    const char* thirdSex;    // the sex of @I3@, who says FAMS @F1@
+    int husband, wife;       // MARR2.DAT's husband and wife of MRIN 1
+    int thirdOwnMarriage;    // @I3@'s own marriage
+    bool counted;
+  };
+  const Case cases[] = {
+      {"the place is another's", "1 HUSB @I1@\n1 WIFE @I2@\n", "F", 1, 2, 0, true},
+      {"the family left its side out", "1 HUSB @I1@\n", "F", 1, 3, 1, false},
+      {"a second WIFE line, not kept", "1 HUSB @I1@\n1 WIFE @I2@\n1 WIFE @I3@\n", "F", 1, 2, 0,
+       true},
+      {"a wife given as a second HUSB", "1 HUSB @I1@\n1 HUSB @I3@\n", "F", 1, 3, 1, false},
+      {"no sex: the one place free", "1 HUSB @I1@\n", "U", 1, 3, 1, false},
+      {"a child of the family", "1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n", "M", 1, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string("0 HEAD\n1 CHAR UTF-8\n") +
+                             "0 @I1@ INDI\n1 NAME A /X/\n1 SEX M\n1 FAMS @F1@\n"
+                             "0 @I2@ INDI\n1 NAME B /Y/\n1 SEX F\n"
+                             "0 @I3@ INDI\n1 NAME C /Z/\n1 SEX " + c.thirdSex +
+                             "\n1 FAMS @F1@\n0 @F1@ FAM\n" + c.family + "0 TRLR\n";
+    const Imported result = import(file, true);
+    ASSERT_EQ(result.status, 0) << c.what << result.messages;
+    open();
+    EXPECT_EQ(marriage(1).husbandRin(), c.husband) << c.what;
+    EXPECT_EQ(marriage(1).wifeRin(), c.wife) << c.what;
+    EXPECT_EQ(individual(1).ownMarriage(), 1) << c.what;
+    EXPECT_EQ(individual(3).ownMarriage(), c.thirdOwnMarriage) << c.what;
+    EXPECT_EQ(result.messages.find("1 links to a family as its husband or wife where the family "
+                                   "names another") != std::string::npos,
+              c.counted)
+        << c.what << "\n" << result.messages;
+    h.files.closeAll();
+  }
+  // A person of no sex in a family that names no spouse: the link stays,
+  // no place is taken.
+  const Imported result = import(
+      "0 HEAD\n0 @I1@ INDI\n1 NAME A /X/\n1 FAMS @F1@\n0 @F1@ FAM\n1 MARR\n2 DATE 1900\n"
+      "0 TRLR\n",
+      true);
+  ASSERT_EQ(result.status, 0) << result.messages;
+  open();
+  EXPECT_EQ(individual(1).ownMarriage(), 1);
+  EXPECT_EQ(marriage(1).husbandRin(), 0);
+  EXPECT_EQ(marriage(1).wifeRin(), 0);
+}
+
+// GEDCOM 7 writes @VOID@ where a link has no record: nothing is lost.
+TEST_F(ImportTest, VoidLinksAreNoLinks) {
+  for (const auto& [links, lost] : {std::pair{"@VOID@", false}, std::pair{"@X9@", true}}) {
+    const std::string file = std::string("0 HEAD\n1 GEDC\n2 VERS 7.0\n") +
+                             "0 @I1@ INDI\n1 NAME A /B/\n1 FAMC " + links + "\n1 FAMS @F1@\n" +
+                             "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE " + links + "\n1 CHIL " + links +
+                             "\n0 TRLR\n";
+    const Imported result = import(file, true);
+    ASSERT_EQ(result.status, 0) << result.messages;
+    EXPECT_EQ(result.messages.find("links to individuals or families that are not in the file") !=
+                  std::string::npos,
+              lost)
+        << links << "\n" << result.messages;
+    open();
+    EXPECT_EQ(individual(1).parentsMarriage(), 0);
+    EXPECT_EQ(marriage(1).wifeRin(), 0);
+    h.files.closeAll();
+  }
+}
+
 TEST_F(ImportTest, RecordsAfterTheEndAreSaidNotRead) {
   const Imported result = import(
       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"
