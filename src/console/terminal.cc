@@ -462,11 +462,18 @@ void FdOutput::write(std::string_view bytes) {
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    const bool piece = terminal_ && ownFd_ < 0;
+    // Once a terminating signal has come, the program ends as soon as it
+    // can: what the output takes at once is written, in pieces that never
+    // block, and the rest is dropped rather than waited for (a reader that
+    // does not read would otherwise hold the program as long as it likes).
+    const bool ending = gPendingSignal != 0;
+    const bool piece = ending || (terminal_ && ownFd_ < 0);
     if (piece) {
       // Blocking on the shared description only where it has room.
       struct pollfd watch = {fd, POLLOUT, 0};
-      if (::poll(&watch, 1, -1) < 0) {
+      const int ready = ::poll(&watch, 1, ending ? 0 : -1);
+      if (ending && ready <= 0) return;
+      if (ready < 0) {
         if (errno != EINTR) return;
         if (gPendingSignal != 0) return;
         continue;
