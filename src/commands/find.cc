@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "commands/chart_options.h"
 #include "commands/commands.h"
 #include "commands/person.h"
 #include "commands/source.h"
@@ -537,7 +538,7 @@ int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
   if (found.empty()) {
     std::string shown;
     for (const std::string& n : name) shown += (shown.empty() ? "" : " ") + n;
-    return fail(io, "no one in " + words[0] + " is named '" + shown + "'" +
+    return fail(io, "no one in " + sourceName(words[0]) + " is named '" + shown + "'" +
                         (soundex ? " by Soundex" : ""),
                 kExitNotFound);
   }

@@ -1113,8 +1113,13 @@ int runImport(const ImportOptions& options, std::ostream& messages) {
     return 1;
   }
 
-  messages << "korvel: imported " << withThousands(imported.individualCount) << " individuals and "
-           << withThousands(imported.marriageCount) << " marriages from " << source << " ("
+  // "1 individual", "2 individuals".
+  const auto counted = [](long n, const char* one, const char* many) {
+    return withThousands(n) + (n == 1 ? one : many);
+  };
+  messages << "korvel: imported " << counted(imported.individualCount, " individual", " individuals")
+           << " and " << counted(imported.marriageCount, " marriage", " marriages") << " from "
+           << source << " ("
            << imported.charset << ") into " << options.dataDir << "\n";
   messages << (imported.numbersKept ? "RINs and MRINs are the numbers of the file's ids.\n"
                                     : "RINs and MRINs are given in the order of the file.\n");

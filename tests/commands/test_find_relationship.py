@@ -97,6 +97,9 @@ def check_find(korvel, data, ged):
         piped, _ = expect(korvel, ["find", "-", "anne"], 0, stdin=f.read())
     if piped != out:
         fail("find - anne on standard input: {!r}".format(piped))
+    with open(ged, "rb") as f:
+        expect(korvel, ["find", "-", "zebedee"], 1, out="", stdin=f.read(),
+               err_start="korvel: no one in standard input is named 'zebedee'")
     out, _ = expect(korvel, ["find", ged, "anne", "--format", "tsv"], 0)
     if not out.startswith("rin\tgedcom_id\tname\t") or "\n3\t@I3@\tHARROW, Anne" not in out:
         fail("find GEDCOM --format tsv: {!r}".format(out))

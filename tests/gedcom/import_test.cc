@@ -840,7 +840,7 @@ TEST_F(ImportTest, RecordsAfterTheEndAreSaidNotRead) {
       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"
       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME C /D/\n0 @I2@ INDI\n0 TRLR\n");
   ASSERT_EQ(result.status, 0) << result.messages;
-  EXPECT_NE(result.messages.find("imported 1 individuals"), std::string::npos) << result.messages;
+  EXPECT_NE(result.messages.find("imported 1 individual and 0 marriages"), std::string::npos) << result.messages;
   EXPECT_NE(result.messages.find("Not read: 2 individuals and families after \"0 TRLR\""),
             std::string::npos)
       << result.messages;

@@ -49,7 +49,7 @@ def main():
         if run.returncode != 0 or run.stdout:
             fail("import from standard input: status {}, stdout {!r}\n{}".format(
                 run.returncode, run.stdout, err))
-        for words in ("imported 2 individuals and 1 marriages from standard input (ANSEL)",
+        for words in ("imported 2 individuals and 1 marriage from standard input (ANSEL)",
                       "1 given names after the second", "1 date ranges and periods"):
             if words not in err:
                 fail("the summary should say {!r}:\n{}".format(words, err))
