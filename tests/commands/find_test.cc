@@ -178,6 +178,12 @@ TEST_F(FindTest, CommandExitStatuses) {
 }
 
 TEST_F(FindTest, APersonGivenByNameIsFoundByFindsSearch) {
+  // The search is the program's own setting: put back as it was for the
+  // tests that run after this one in the same process.
+  struct Restore {
+    commands::NameSearch saved = commands::nameSearch();
+    ~Restore() { commands::setNameSearch(saved); }
+  } restore;
   commands::installFindNameSearch();
   auto s = source();
   std::ostringstream messages;
