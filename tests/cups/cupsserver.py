@@ -430,7 +430,10 @@ class Proxy(_UnixServer):
                 while not self._closed:
                     time.sleep(0.1)
                 return
-            tail = data[-32:]
+            # What came last, across reads: a request's header, the size of
+            # its body's first chunk and the body's first bytes may each
+            # come in a read of their own.
+            tail = (tail + data)[-32:]
             carried += len(data)
             if self.freeze_at is not None and carried >= self.freeze_at:
                 self.freeze_at = None
