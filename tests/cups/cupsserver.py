@@ -430,7 +430,9 @@ class Proxy(_UnixServer):
                 while not self._closed:
                     time.sleep(0.1)
                 return
-            tail = data[-32:]
+            # The last bytes seen, whatever the pieces: a request's head,
+            # its chunk-size line and its body may come in separate reads.
+            tail = (tail + data)[-32:]
             carried += len(data)
             if self.freeze_at is not None and carried >= self.freeze_at:
                 self.freeze_at = None
