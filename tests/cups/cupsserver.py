@@ -446,9 +446,8 @@ class Proxy(_UnixServer):
                 while not self._closed:
                     time.sleep(0.1)
                 return
-            # What came last, across reads: a request's header, the size of
-            # its body's first chunk and the body's first bytes may each
-            # come in a read of their own.
+            # The last bytes seen, whatever the pieces: a request's head,
+            # its chunk-size line and its body may come in separate reads.
             tail = (tail + data)[-32:]
             carried += len(data)
             if self.freeze_at is not None and carried >= self.freeze_at:

@@ -71,12 +71,15 @@ def check_jobs_after_retry(jobs):
     rest: the job after Retry, whole from the printer set-up to the chart's
     end.  Before it there may be one more: when the server stopped at the
     end of a chunk of the document, cupsd takes the document as ended after
-    a second without the next chunk and prints what it has, so the start
-    of the chart may be at the printer too (then never its end)."""
+    a second without the next chunk and starts printing what it has, so the
+    start of the chart may be at the printer too (then never its end).  The
+    cancel may stop that job anywhere, even before its first byte: the
+    printer then had a connection with nothing on it."""
     h.check(1 <= len(jobs) <= 2, "one job printed after Retry (and perhaps the start of the "
             "chart before it), not {}".format(len(jobs)))
     for earlier in jobs[:-1]:
-        h.check(earlier.startswith(SETUP) and b"THE END" not in earlier,
+        start = earlier[:len(SETUP)]
+        h.check(SETUP.startswith(start) and b"THE END" not in earlier,
                 "a job before the one after Retry can only be the start of the chart:"
                 "\n{!r}".format(earlier[:80]))
     last = jobs[-1]
