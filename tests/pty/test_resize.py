@@ -71,7 +71,9 @@ def test_a_resize_at_a_prompt(korvel):
 
 def test_a_resize_during_a_large_chart(korvel):
     generations = 21  # 2,097,151 entries
-    run = h.Run(korvel)
+    # A lower priority for the program, so that on a busy machine the test
+    # still gets to resize the terminal while the chart runs.
+    run = h.Run(korvel, shell="nice -n 10 {k}")
     try:
         data = h.make_data_dir(run.workdir)
         h.write_pedigree(data)
@@ -94,10 +96,10 @@ def test_a_resize_during_a_large_chart(korvel):
         # rows, blanked.
         resized_during = 0
         seen = b""
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         rows = 30
         while b">ew Data Base" not in seen:
-            h.check(time.monotonic() < deadline, "the chart did not end within 30 s")
+            h.check(time.monotonic() < deadline, "the chart did not end within 120 s")
             rows = 52 - rows  # 22, 30, 22, ...
             run.child.setwinsize(rows, h.COLUMNS)
             resized_during += 1
