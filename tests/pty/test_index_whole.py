@@ -39,19 +39,28 @@ def describe(files):
     return ", ".join("{} ({} bytes)".format(n, len(b)) for n, b in sorted(files.items()))
 
 
+# Waits for what must come; generous, for a machine busy with other work.
+WAIT = 30
+
+
 def start_build(run, data, generations, rebuild):
     """Types the path, chooses Create when an index is offered, and answers
-    the two questions; returns once the standby screen shows."""
-    run.wait_for_text("Enter drive:", timeout=5)
+    the two questions; returns once the program has written the standby
+    screen.  On a busy machine the build may be over, and the next screen
+    drawn over the standby one, before the test reads either: the standby
+    screen is looked for in what the program wrote, not on the screen."""
+    run.wait_for_text("Enter drive:", timeout=WAIT)
     run.send(data.encode() + b"\r")
     if rebuild:
-        run.wait_for_text("<C>reate new one ?", timeout=5)
+        run.wait_for_text("<C>reate new one ?", timeout=WAIT)
         run.send(b"c")
-    run.wait_for_text("IF 1 :", timeout=5)
+    run.wait_for_text("IF 1 :", timeout=WAIT)
     run.send(b"\r")
-    run.wait_for_text("Enter Number of Generations", timeout=5)
+    run.wait_for_text("Enter Number of Generations", timeout=WAIT)
+    start = len(run.received)
     run.send(generations.encode() + b"\r")
-    run.wait_for_text("Creating Index File", timeout=5)
+    run.wait_until(lambda: "Creating Index File" in h.plain_text(bytes(run.received[start:])),
+                   WAIT, "the standby screen ('Creating Index File')")
 
 
 def test_ctrl_c_during_a_long_rebuild(korvel):
@@ -59,17 +68,19 @@ def test_ctrl_c_during_a_long_rebuild(korvel):
     try:
         data = deep_database(parent)
         # The previous index: three generations, built by a first run.
-        status, output, _ = h.run_plain(korvel, data.encode() + b"\n\n3\nq", timeout=10)
+        status, output, _ = h.run_plain(korvel, data.encode() + b"\n\n3\nq", timeout=WAIT)
         h.check(status == 0, "the first build should end normally, not with {}:\n{!r}".format(
             status, h.plain_text(output)[-800:]))
         before = snapshot(data)
         h.check(len(before.get("korvel.idx", b"")) > 12,
                 "the first build should leave an index: {}".format(describe(before)))
         # The rebuild takes a fraction of a second: the program is stopped
-        # as soon as the standby screen shows, so that Ctrl-C surely meets it
-        # in the middle.  Tried a few times in case it was quicker still.
-        for attempt in range(6):
-            run = h.Run(korvel)
+        # as soon as it has written the standby screen, so that Ctrl-C surely
+        # meets it in the middle.  It runs at the lowest priority, so that on
+        # a busy machine it is not the test that falls behind.  Tried a few
+        # times in case it was quicker still.
+        for attempt in range(10):
+            run = h.Run(korvel, shell="nice -n 19 {k}")
             try:
                 start_build(run, data, "53", rebuild=True)
                 pid = run.program_pid()
@@ -82,7 +93,7 @@ def test_ctrl_c_during_a_long_rebuild(korvel):
                 run.send(b"\x03")
                 run.settle(0.1)
                 os.kill(pid, signal.SIGCONT)
-                status = run.wait_exit(timeout=10)
+                status = run.wait_exit(timeout=WAIT)
                 h.check(status == 130, "Ctrl-C should end the program with 130, not {}".format(
                     status))
                 if run.find("<D>escendant chart") is not None:
@@ -118,14 +129,14 @@ def test_build_beyond_the_file_size_limit(korvel):
         data = deep_database(run.workdir)
         before = snapshot(data)
         start_build(run, data, "20", rebuild=False)
-        run.wait_for_text("Enter <A>bort, or <R>etry", timeout=10)
-        row, _ = run.find("Unknown Error Encountered.  Program Terminating.")
+        run.wait_for_text("Enter <A>bort, or <R>etry", timeout=WAIT)
+        row, _ = run.wait_for_text("Unknown Error Encountered.  Program Terminating.")
         h.check(run.row(row + 1) == "File too large",
                 "the cause should stand under the message:\n" + run.dump())
         h.check(run.row(row - 1).strip().isdigit(),
                 "the step number should stand above the message:\n" + run.dump())
         run.send(b"a")
-        status = run.wait_exit(timeout=5)
+        status = run.wait_exit(timeout=WAIT)
         h.check(status == 1, "Abort should end the program with 1, not {}".format(status))
         run.check_terminal_restored()
         after = snapshot(data)
