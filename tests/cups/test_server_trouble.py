@@ -298,7 +298,11 @@ def test_window_closed_or_double_ctrl_c_cancels_the_open_job(korvel, mkdb):
                     if case == "two SIGHUPs":
                         pid = run.program_pid()
                         os.kill(pid, signal.SIGHUP)
-                        os.kill(pid, signal.SIGHUP)
+                        try:
+                            os.kill(pid, signal.SIGHUP)
+                        except ProcessLookupError:
+                            # The first one has ended the program already.
+                            pass
                     else:
                         run.send(b"\x03\x03")
                     run.wait_exit(timeout=5)
