@@ -115,7 +115,22 @@ class Listener:
             return list(self._jobs)
 
     def close(self):
-        self._server.close()
+        stop_listening(self._server, self._thread)
+
+
+def stop_listening(listener, thread):
+    """Closes a listening socket once the thread that accepts on it has
+    ended.  A thread still in accept() when the socket is closed may carry
+    on (a signal restarts the call with the same descriptor number) on the
+    next listening socket that the test opens and gets that number: it
+    would take the next server's connections.  shutdown() ends the accept
+    at once."""
+    try:
+        listener.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    thread.join(timeout=10)
+    listener.close()
 
 
 class CupsServer:
@@ -273,7 +288,8 @@ class _UnixServer:
         self._server.listen(16)
         self._connections = []
         self._closed = False
-        threading.Thread(target=self._accept, daemon=True).start()
+        self._acceptor = threading.Thread(target=self._accept, daemon=True)
+        self._acceptor.start()
 
     def _accept(self):
         while True:
@@ -302,7 +318,7 @@ class _UnixServer:
 
     def close(self):
         self._closed = True
-        self._server.close()
+        stop_listening(self._server, self._acceptor)
         for conn in self._connections:
             try:
                 conn.close()
