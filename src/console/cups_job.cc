@@ -148,6 +148,22 @@ std::vector<pid_t>& unreaped() {
 // A child process leaves the program's terminal and its signals alone: its
 // own session, the terminal's signals ignored, only `keep` (as standard
 // input) and /dev/null open.
+// fork() with every signal held until the child has set its own handling:
+// a signal that came between the fork and that would run the program's
+// handler in the child (whose end of waits shuts down the sockets it shares
+// with the program).  The parent's signals are let go at once; the child
+// lets them go with releaseSignals(previous) once it is set up.
+pid_t forkWithSignalsHeld(sigset_t& previous) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  const pid_t pid = fork();
+  if (pid != 0) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return pid;
+}
+
+void releaseSignals(const sigset_t& previous) { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
 void detachChild(int keep) {
   setsid();
   for (const int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
@@ -226,7 +242,8 @@ CupsJobWatcher::~CupsJobWatcher() { handOver(false); }
 void CupsJobWatcher::start(const cups_dest_t* dest, int id) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t pid = fork();
+  sigset_t previous;
+  const pid_t pid = forkWithSignalsHeld(previous);
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
@@ -236,6 +253,7 @@ void CupsJobWatcher::start(const cups_dest_t* dest, int id) {
     // Its copy of the write end would keep it from seeing the program end.
     ::close(fds[1]);
     detachChild(fds[0]);
+    releaseSignals(previous);
     watchJob(dest, id);
   }
   ::close(fds[0]);
@@ -478,7 +496,8 @@ bool cupsHasDefaultDestination() {
   // child is ended then, wherever it waits.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  const pid_t child = fork();
+  sigset_t previous;
+  const pid_t child = forkWithSignalsHeld(previous);
   if (child < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
@@ -489,6 +508,7 @@ bool cupsHasDefaultDestination() {
     // a signal simply ends it.
     for (const int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
     signal(SIGTSTP, SIG_IGN);
+    releaseSignals(previous);
     ::close(fds[0]);
     const char answer = askForDefaultDestination() ? 'y' : 'n';
     ssize_t n;

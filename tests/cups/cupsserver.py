@@ -388,6 +388,26 @@ def _request(operation):
 
 CREATE_JOB = _request(5)
 SEND_DOCUMENT = _request(6)
+HEX_DIGITS = b"0123456789abcdefABCDEF"
+
+
+def _operation_still_to_come(data):
+    """Whether `data` ends in a request whose IPP operation has not come yet:
+    its head, or its head and a part of the chunk-size line or of the IPP
+    version and operation."""
+    start = data.rfind(b"POST ")
+    if start < 0:
+        return False
+    _, sep, body = data[start:].partition(b"\r\n\r\n")
+    if not sep:
+        return True
+    rest = body.lstrip(HEX_DIGITS)
+    if len(rest) < len(body):
+        # A chunk-size line first.
+        if len(rest) < 2:
+            return True
+        rest = rest[2:]
+    return len(rest) < 4
 
 
 class Proxy(_UnixServer):
@@ -427,21 +447,30 @@ class Proxy(_UnixServer):
         up = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         up.connect(self._upstream)
         self._connections.append(up)
-        state = {"create_job": False}
+        state = {"create_job": False, "swallowed": False}
         threading.Thread(target=self._answers, args=(up, conn, state), daemon=True).start()
         carried = 0
         tail = b""
+        held = b""
         while True:
             self._running.wait()
             data = conn.recv(65536)
             if not data:
                 up.shutdown(socket.SHUT_WR)
                 return
+            if self.swallow_documents:
+                # Nothing of a Send-Document may reach the server: a request
+                # is held back until its operation is known.
+                held += data
+                if _operation_still_to_come(held):
+                    continue
+                data, held = held, b""
             # Create-Job (5).
             if CREATE_JOB.search(tail + data):
                 state["create_job"] = True
             # Send-Document (6): the job's document is swallowed.
             if self.swallow_documents and SEND_DOCUMENT.search(tail + data):
+                state["swallowed"] = True
                 up.close()
                 while not self._closed:
                     time.sleep(0.1)
@@ -490,6 +519,9 @@ class Proxy(_UnixServer):
             while True:
                 self._running.wait()
                 data = up.recv(65536)
+                if state["swallowed"]:
+                    # Cut off from the server: never answered.
+                    return
                 if not data:
                     conn.shutdown(socket.SHUT_WR)
                     return
@@ -497,6 +529,9 @@ class Proxy(_UnixServer):
                     pending += data
                     data, pending = self._patch_status(pending, state)
                 self._running.wait()
+                if state["swallowed"]:
+                    # Cut off from the server: never answered.
+                    return
                 conn.sendall(data)
         except OSError:
             pass

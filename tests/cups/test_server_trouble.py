@@ -297,12 +297,12 @@ def test_window_closed_or_double_ctrl_c_cancels_the_open_job(korvel, mkdb):
                     time.sleep(1)
                     if case == "two SIGHUPs":
                         pid = run.program_pid()
-                        h.check(pid is not None, "the program's process was not found")
                         os.kill(pid, signal.SIGHUP)
                         try:
                             os.kill(pid, signal.SIGHUP)
                         except ProcessLookupError:
-                            pass  # the first one had ended it already
+                            # The first one has ended the program already.
+                            pass
                     else:
                         run.send(b"\x03\x03")
                     run.wait_exit(timeout=5)

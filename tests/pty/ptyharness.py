@@ -44,6 +44,16 @@ def check(condition, message):
         raise Failure(message)
 
 
+def _terminal_signals_as_a_shell_has_them():
+    """Runs in the child before the shell starts: the terminal's signals at
+    their defaults, as a terminal's own shell has them.  A test run started
+    in the background (or under nohup) ignores SIGINT and SIGQUIT (or
+    SIGHUP), and the program keeps an ignored signal ignored, so Ctrl-C
+    would do nothing."""
+    for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM):
+        signal.signal(sig, signal.SIG_DFL)
+
+
 class Run:
     """One run of the program in a pty."""
 
@@ -82,7 +92,7 @@ class Run:
         self._stream = pyte.ByteStream(self.screen)
         self.child = pexpect.spawn(
             "/bin/sh", ["-c", script], dimensions=dimensions or (ROWS, COLUMNS), env=env,
-            cwd=self.workdir
+            cwd=self.workdir, preexec_fn=_terminal_signals_as_a_shell_has_them
         )
         self._eof = False
         self.status = None
@@ -291,7 +301,7 @@ class ShellRun(Run):
         self._stream = pyte.ByteStream(self.screen)
         self.child = pexpect.spawn(
             "/bin/bash", ["--norc", "--noprofile", "-i"], dimensions=(ROWS, COLUMNS), env=env,
-            cwd=self.workdir)
+            cwd=self.workdir, preexec_fn=_terminal_signals_as_a_shell_has_them)
         self._eof = False
         self.status = None
         self.received = bytearray()
