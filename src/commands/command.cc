@@ -1,5 +1,8 @@
 #include "commands/command.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace korvel::commands {
 
 bool Arguments::parse(const std::vector<std::string>& arguments,
@@ -53,6 +56,14 @@ std::optional<std::string> Arguments::value(const std::string& option) const {
 int fail(CommandIo& io, std::string_view message, int status) {
   io.messages << "korvel: " << message << "\n";
   return status;
+}
+
+int unwritable(CommandIo& io) {
+  const int error = errno;
+  return fail(io,
+              std::string("cannot write the standard output: ") +
+                  (error != 0 ? std::strerror(error) : "the write failed"),
+              kExitFailed);
 }
 
 int usageError(CommandIo& io, std::string_view message, std::string_view usage) {

@@ -57,6 +57,10 @@ class Arguments {
 
 // "korvel: " and the message, to the messages stream; returns `status`.
 int fail(CommandIo& io, std::string_view message, int status);
+// Standard output that could not be written: "korvel: cannot write the
+// standard output: " and the system's cause (errno, when a write set it);
+// returns kExitFailed.
+int unwritable(CommandIo& io);
 // A wrong command line: the message and the command's usage line(s);
 // returns kExitUsage.
 int usageError(CommandIo& io, std::string_view message, std::string_view usage);

@@ -102,10 +102,7 @@ int runListedCommand(const CommandEntry& entry, const std::vector<std::string>& 
              << kCommandExitHelp << "See korvel(1).\n";
       io.out.flush();
       if (io.out) return kExitDone;
-      const int error = errno;
-      io.messages << "korvel: cannot write the standard output: "
-                  << (error != 0 ? std::strerror(error) : "the write failed") << "\n";
-      return kExitFailed;
+      return unwritable(io);
     }
   }
   return entry.run(arguments, io);

@@ -543,13 +543,7 @@ int runFind(const std::vector<std::string>& arguments, CommandIo& io) {
                 kExitNotFound);
   }
   io.out.flush();
-  if (!io.out) {
-    const int error = errno;
-    return fail(io,
-                std::string("cannot write the standard output: ") +
-                    (error != 0 ? std::strerror(error) : "the write failed"),
-                kExitFailed);
-  }
+  if (!io.out) return unwritable(io);
   return kExitDone;
 }
 

@@ -208,13 +208,7 @@ int runPedigree(const std::vector<std::string>& arguments, CommandIo& io) {
       errno = 0;
       io.out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
       io.out.flush();
-      if (!io.out) {
-        const int error = errno;
-        return fail(io,
-                    std::string("cannot write the standard output: ") +
-                        (error != 0 ? std::strerror(error) : "the write failed"),
-                    kExitFailed);
-      }
+      if (!io.out) return unwritable(io);
     } else {
       std::string cause;
       if (source->readFrom(*output)) return refuseSourceAsOutput(*output, io);

@@ -115,16 +115,6 @@ bool writeNow(CommandIo& io, const std::string& text) {
   return static_cast<bool>(io.out);
 }
 
-// The message for standard output that could not be written, with the
-// system's cause when there is one; status 1.
-int unwritable(CommandIo& io) {
-  const int error = errno;
-  return fail(io,
-              std::string("cannot write the standard output: ") +
-                  (error != 0 ? std::strerror(error) : "the write failed"),
-              kExitFailed);
-}
-
 // The line down from the common ancestors to one of the two, as the
 // descent-line chart draws it, titled with that person's name; the exit
 // status of the chart's output.
